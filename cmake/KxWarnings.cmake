@@ -1,0 +1,6 @@
+# Warnings and floating-point rules for every kxrt target.
+# -ffp-contract=off keeps float results identical on x86-64 and Arm (no fused multiply-add);
+# -ffast-math is never used for the same reason.
+function(kx_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+endfunction()

@@ -1,0 +1,89 @@
+#include "core/Value.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "core/Exceptions.h"
+
+namespace kx {
+
+const char* ValueKindName(ValueKind kind) {
+  static const char* const names[] = {"Null",   "Bool",  "Int8",   "UInt8", "Int16",  "UInt16", "Int32", "UInt32",
+                                      "Int64",  "UInt64", "Float", "Double", "Char",  "String", "Object"};
+  return names[static_cast<int>(kind)];
+}
+
+bool Value::IsIntegral() const {
+  switch (Kind()) {
+    case ValueKind::Int8: case ValueKind::UInt8: case ValueKind::Int16: case ValueKind::UInt16:
+    case ValueKind::Int32: case ValueKind::UInt32: case ValueKind::Int64: case ValueKind::UInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Value::IsNumeric() const { return IsIntegral() || Kind() == ValueKind::Float || Kind() == ValueKind::Double; }
+
+void Value::ThrowBadKind(const char* wanted) const {
+  throw InvalidCastException(fmt::format("Unable to cast a boxed {0} to {1}.", ValueKindName(Kind()), wanted));
+}
+
+double Value::ToDouble() const {
+  return std::visit(
+      [this](const auto& v) -> double {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, char16_t>) {
+          return static_cast<double>(v);
+        } else {
+          throw InvalidCastException(fmt::format("A boxed {0} is not a number.", ValueKindName(Kind())));
+        }
+      },
+      m_data);
+}
+
+namespace {
+
+template <class F>
+std::string FloatText(F v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  std::string s = fmt::format("{}", v);
+  // The platform writes exponents in capitals ("1E+20").
+  for (char& c : s) if (c == 'e') c = 'E';
+  return s;
+}
+
+}  // namespace
+
+std::string Value::ToString() const {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return {};
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "True" : "False";
+        } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+          return FloatText(v);
+        } else if constexpr (std::is_same_v<T, char16_t>) {
+          // UTF-8 of one UTF-16 code unit (a lone surrogate is written as U+FFFD).
+          char32_t c = (v >= 0xD800 && v <= 0xDFFF) ? 0xFFFD : v;
+          std::string out;
+          if (c < 0x80) out += static_cast<char>(c);
+          else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+          else { out += static_cast<char>(0xE0 | (c >> 12)); out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)); out += static_cast<char>(0x80 | (c & 0x3F)); }
+          return out;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return v;
+        } else if constexpr (std::is_same_v<T, Value::ObjectRef>) {
+          return v.type ? v.type->name() : "Object";
+        } else {
+          return fmt::format("{}", +v);
+        }
+      },
+      m_data);
+}
+
+}  // namespace kx
