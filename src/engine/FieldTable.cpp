@@ -1,0 +1,34 @@
+#include "engine/FieldTable.h"
+
+#include "engine/Exceptions.h"
+
+namespace engine {
+
+std::string FieldList::ToLowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+const FieldInfo* FieldList::Find(std::string_view name, NameMatch match) const {
+  if (match == NameMatch::Exact) {
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : &m_fields[it->second];
+  }
+  const auto it = m_byLowerName.find(ToLowerAscii(name));
+  return it == m_byLowerName.end() ? nullptr : &m_fields[it->second];
+}
+
+void FieldList::AddField(std::string name, const FieldType& type, std::function<void*(void*)> address) {
+  if (name.empty()) throw ArgumentException("A field needs a name.", "name");
+  if (m_byName.count(name) != 0) throw ArgumentException("Duplicate field name: " + name, "name");
+  const std::size_t index = m_fields.size();
+  std::string lower = ToLowerAscii(name);
+  m_byName.emplace(name, index);
+  m_byLowerName.insert_or_assign(lower, index);  // the later field wins
+  m_fields.push_back(FieldInfo{std::move(name), std::move(lower), &type, std::move(address)});
+}
+
+}  // namespace engine

@@ -1,0 +1,215 @@
+#pragma once
+// Cooperative per-frame tasks as C++20 coroutines.
+//
+//   engine::Task Blink(Light* light) {
+//     for (;;) {
+//       light->Toggle();
+//       co_await engine::WaitForSeconds(0.5f);
+//     }
+//   }
+//   Coroutine* c = component->StartCoroutine(Blink(light));
+//
+// A Task only describes the coroutine; TaskScheduler::Start (or Component::StartCoroutine) runs it to
+// its first wait and hands back a Coroutine*, owned by the scheduler. Inside a Task these can be
+// awaited, and nothing else:
+//   WaitForNextFrame()            the next frame's task phase
+//   WaitForSeconds(s)             scaled time, counted from the frame of the wait (s <= 0: next frame)
+//   WaitForSecondsRealtime(s)     the same in unscaled time
+//   WaitForEndOfFrame()           this frame's end-of-frame phase (outside a frame: the next one's)
+//   WaitUntil(pred), WaitWhile(pred)   checked once per task phase, from the next frame on
+//   Coroutine*                    another started task: the task phase after it ended (ended or null:
+//                                 at once)
+//   AsyncOperation& / *           the task phase after it is done (done or null: at once)
+//   Task (an rvalue)              starts it on the same owner as a nested task and waits for it
+//   WaitInstruction               any of the above but a nested Task, chosen at run time (a default
+//                                 one waits for the next frame)
+// Main thread only.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class AsyncOperation;
+class Component;
+class Coroutine;
+class TaskScheduler;
+class WaitInstruction;
+
+namespace detail {
+struct AsyncState;
+class NestedTaskAwaiter;
+
+enum class WaitKind : std::uint8_t {
+  NextFrame,
+  ScaledSeconds,
+  RealtimeSeconds,
+  EndOfFrame,
+  Until,
+  While,
+  Task,   // another Coroutine to end
+  Async,  // an AsyncOperation to be done
+  Ready,  // what it waited for has happened: resume in the coming task phase
+};
+}  // namespace detail
+
+// The coroutine return type. Move-only; owns the coroutine frame until the task is started.
+class Task {
+ public:
+  struct promise_type {
+    Task get_return_object() noexcept;
+    // Suspended at first so that the scheduler runs the first step itself.
+    std::suspend_always initial_suspend() const noexcept { return {}; }
+    // Suspended at the end so that the scheduler sees the end and destroys the frame.
+    std::suspend_always final_suspend() const noexcept { return {}; }
+    void return_void() const noexcept {}
+    void unhandled_exception() noexcept { exception = std::current_exception(); }
+
+    // The only things a Task may co_await.
+    const WaitInstruction& await_transform(const WaitInstruction& wait) const noexcept { return wait; }
+    WaitInstruction await_transform(Coroutine* other) const;
+    WaitInstruction await_transform(AsyncOperation* operation) const;
+    WaitInstruction await_transform(AsyncOperation& operation) const;
+    detail::NestedTaskAwaiter await_transform(Task&& nested) const;
+
+    Coroutine* record = nullptr;  // set by the scheduler when the task starts
+    std::exception_ptr exception;
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Task() noexcept = default;  // empty: cannot be started
+  Task(Task&& other) noexcept;
+  Task& operator=(Task&& other) noexcept;
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task();  // destroys a coroutine that was never started
+
+  bool IsValid() const noexcept { return static_cast<bool>(m_handle); }
+
+ private:
+  friend class TaskScheduler;
+  explicit Task(Handle handle) noexcept : m_handle(handle) {}
+  Handle Release() noexcept;
+
+  Handle m_handle;
+};
+
+// A wait chosen at run time, and the base of the named waits below (which add no data, so they may be
+// copied into a WaitInstruction freely).
+class WaitInstruction {
+ public:
+  WaitInstruction() noexcept = default;  // the next frame
+  WaitInstruction(Coroutine* other) noexcept;          // NOLINT: implicit on purpose
+  WaitInstruction(AsyncOperation* operation);          // NOLINT
+  WaitInstruction(AsyncOperation& operation);          // NOLINT
+
+  detail::WaitKind Kind() const noexcept { return m_kind; }
+  float Seconds() const noexcept { return m_seconds; }
+
+  // Always suspends: await_suspend resumes at once when the wait is already over, unless the
+  // awaiting task has been stopped meanwhile.
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Task::Handle handle) const;
+  void await_resume() const noexcept {}
+
+ protected:
+  WaitInstruction(detail::WaitKind kind, float seconds) noexcept : m_kind(kind), m_seconds(seconds) {}
+  WaitInstruction(detail::WaitKind kind, std::function<bool()> predicate);
+
+ private:
+  detail::WaitKind m_kind = detail::WaitKind::NextFrame;
+  float m_seconds = 0.0f;
+  std::function<bool()> m_predicate;
+  Coroutine* m_other = nullptr;
+  std::shared_ptr<const detail::AsyncState> m_async;
+};
+
+class WaitForNextFrame : public WaitInstruction {
+ public:
+  WaitForNextFrame() noexcept : WaitInstruction(detail::WaitKind::NextFrame, 0.0f) {}
+};
+
+class WaitForSeconds : public WaitInstruction {
+ public:
+  explicit WaitForSeconds(float seconds) noexcept
+      : WaitInstruction(detail::WaitKind::ScaledSeconds, seconds) {}
+};
+
+class WaitForSecondsRealtime : public WaitInstruction {
+ public:
+  explicit WaitForSecondsRealtime(float seconds) noexcept
+      : WaitInstruction(detail::WaitKind::RealtimeSeconds, seconds) {}
+};
+
+class WaitForEndOfFrame : public WaitInstruction {
+ public:
+  WaitForEndOfFrame() noexcept : WaitInstruction(detail::WaitKind::EndOfFrame, 0.0f) {}
+};
+
+// A predicate that throws ends the task like an exception in its body.
+class WaitUntil : public WaitInstruction {
+ public:
+  explicit WaitUntil(std::function<bool()> predicate)
+      : WaitInstruction(detail::WaitKind::Until, std::move(predicate)) {}
+};
+
+class WaitWhile : public WaitInstruction {
+ public:
+  explicit WaitWhile(std::function<bool()> predicate)
+      : WaitInstruction(detail::WaitKind::While, std::move(predicate)) {}
+};
+
+namespace detail {
+// co_await of a Task: start it on the awaiting task's owner, then wait for it unless it already ended.
+class NestedTaskAwaiter {
+ public:
+  explicit NestedTaskAwaiter(Task task) noexcept : m_task(std::move(task)) {}
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Task::Handle handle);
+  void await_resume() const noexcept {}
+
+ private:
+  Task m_task;
+};
+}  // namespace detail
+
+// A started task. Owned by the TaskScheduler: the pointer stays valid until the task has ended or been
+// stopped and the scheduler has reclaimed it at the end of that frame's end-of-frame phase.
+class Coroutine {
+ public:
+  Coroutine(const Coroutine&) = delete;
+  Coroutine& operator=(const Coroutine&) = delete;
+
+  bool IsFinished() const noexcept { return m_finished; }  // ended, failed or stopped
+  Component* GetOwner() const noexcept { return m_owner; }
+
+ private:
+  friend class TaskScheduler;
+  friend class WaitInstruction;
+  friend class detail::NestedTaskAwaiter;
+  Coroutine() = default;
+
+  Task::Handle m_handle;
+  Component* m_owner = nullptr;
+  std::function<void()> m_before;
+  std::function<void(bool)> m_after;
+  bool m_finished = false;
+  bool m_running = false;         // inside a step: its frame may not be destroyed yet
+  std::uint64_t m_steppedPhase = 0;  // the last task phase that resumed it
+
+  // The current wait.
+  detail::WaitKind m_waitKind = detail::WaitKind::NextFrame;
+  int m_waitFrame = 0;       // the frame the wait began in
+  double m_waitStart = 0.0;  // clock value when the wait began (seconds waits)
+  float m_waitSeconds = 0.0f;
+  std::function<bool()> m_predicate;
+  Coroutine* m_awaited = nullptr;
+  std::shared_ptr<const detail::AsyncState> m_async;
+  std::vector<Coroutine*> m_waiters;  // tasks waiting for this one to end
+};
+
+}  // namespace engine

@@ -1,0 +1,268 @@
+#include "engine/TaskScheduler.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/AsyncOperation.h"
+#include "engine/Exceptions.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+namespace engine {
+namespace {
+
+using detail::WaitKind;
+
+// Frame steps are floats: a wait of exactly n steps must not slip a frame because their sum rounds a
+// hair below it.
+constexpr double kSecondsTolerance = 1e-5;
+
+struct SchedulerState {
+  std::vector<std::unique_ptr<Coroutine>> records;  // in start order
+  std::uint64_t phase = 0;  // serial number of the latest task phase
+  int lastEndFrame = 0;     // frame count at the latest end-of-frame phase
+  int runningDepth = 0;     // tasks inside a step (nested starts stack up)
+  bool inPhase = false;
+};
+
+SchedulerState& S() {
+  static SchedulerState state;
+  return state;
+}
+
+void LogCurrent(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  } catch (...) {
+    Log::Error("A task threw something that is not an exception.");
+  }
+}
+
+bool SecondsPassed(double elapsed, float seconds) {
+  if (elapsed <= 0.0) return seconds <= 0.0f;
+  return elapsed + kSecondsTolerance >= static_cast<double>(seconds);
+}
+
+void DestroyFrame(Task::Handle& handle) {
+  Task::Handle h = std::exchange(handle, {});
+  if (h) h.destroy();
+}
+
+}  // namespace
+
+Coroutine* TaskScheduler::Start(Component* owner, Task task, StepHooks hooks) {
+  if (!task.IsValid()) throw ArgumentNullException("The task is empty.", "task");
+  std::unique_ptr<Coroutine> record(new Coroutine());
+  Coroutine* c = record.get();
+  c->m_handle = task.Release();
+  c->m_owner = owner;
+  c->m_before = std::move(hooks.before);
+  c->m_after = std::move(hooks.after);
+  c->m_handle.promise().record = c;
+  S().records.push_back(std::move(record));
+  Step(c);
+  return c;
+}
+
+void TaskScheduler::Stop(Coroutine* c) {
+  if (!c || c->m_finished) return;
+  Finish(c);
+  // A running frame is destroyed by its step once it has suspended.
+  if (!c->m_running) DestroyFrame(c->m_handle);
+}
+
+void TaskScheduler::StopAll(Component* owner) {
+  // By index: destructors in a destroyed frame may start tasks, which grows the list.
+  auto& records = S().records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Coroutine* c = records[i].get();
+    if (c->m_owner == owner) Stop(c);
+  }
+}
+
+void TaskScheduler::ResumeFrame() {
+  SchedulerState& s = S();
+  if (s.runningDepth > 0 || s.inPhase) throw InvalidOperationException("Task phase started from inside a task.");
+  const std::uint64_t phase = ++s.phase;
+  s.inPhase = true;
+  std::vector<Coroutine*> snapshot;
+  snapshot.reserve(s.records.size());
+  for (const auto& r : s.records) snapshot.push_back(r.get());
+
+  auto tryStep = [phase](Coroutine* c, bool onlyEvents) {
+    if (c->m_finished || c->m_steppedPhase == phase) return false;
+    if (onlyEvents && c->m_waitKind != WaitKind::Ready && c->m_waitKind != WaitKind::Async) return false;
+    bool due = false;
+    try {
+      due = IsDue(c);
+    } catch (...) {
+      // A failing wait predicate ends the task like an exception in its body.
+      LogCurrent(std::current_exception());
+      Stop(c);
+      return false;
+    }
+    if (!due) return false;
+    c->m_steppedPhase = phase;
+    Step(c);
+    return true;
+  };
+
+  for (Coroutine* c : snapshot) tryStep(c, false);
+  // Tasks that ended or operations that completed during this phase release their waiters in it too.
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (Coroutine* c : snapshot) progress = tryStep(c, true) || progress;
+  }
+  s.inPhase = false;
+}
+
+void TaskScheduler::ResumeEndOfFrame() {
+  SchedulerState& s = S();
+  if (s.runningDepth > 0 || s.inPhase) {
+    throw InvalidOperationException("End-of-frame phase started from inside a task.");
+  }
+  const int frame = Time::FrameCount();
+  s.lastEndFrame = frame;  // from here on, waiting for the end of frame means the next frame's
+  s.inPhase = true;
+  std::vector<Coroutine*> snapshot;
+  snapshot.reserve(s.records.size());
+  for (const auto& r : s.records) snapshot.push_back(r.get());
+  for (Coroutine* c : snapshot) {
+    if (!c->m_finished && c->m_waitKind == WaitKind::EndOfFrame && c->m_waitFrame <= frame) Step(c);
+  }
+  s.inPhase = false;
+  std::erase_if(s.records, [](const std::unique_ptr<Coroutine>& r) { return r->m_finished && !r->m_running; });
+}
+
+void TaskScheduler::Clear() {
+  SchedulerState& s = S();
+  if (s.runningDepth > 0 || s.inPhase) throw InvalidOperationException("Tasks cleared from inside a task.");
+  for (std::size_t i = 0; i < s.records.size(); ++i) Stop(s.records[i].get());
+  // Moved out first: destroying a record's hooks may start a task, which then survives the clear.
+  auto old = std::move(s.records);
+  s.records.clear();
+  s.lastEndFrame = 0;
+}
+
+std::size_t TaskScheduler::ActiveCount() {
+  const auto& records = S().records;
+  return static_cast<std::size_t>(
+      std::count_if(records.begin(), records.end(), [](const auto& r) { return !r->m_finished; }));
+}
+
+void TaskScheduler::BeginWait(Coroutine* c, WaitKind kind) {
+  if (c->m_finished) return;
+  const int frame = Time::FrameCount();
+  c->m_waitKind = kind;
+  c->m_waitFrame = frame;
+  switch (kind) {
+    case WaitKind::ScaledSeconds: c->m_waitStart = Time::GetTime(); break;
+    case WaitKind::RealtimeSeconds: c->m_waitStart = Time::UnscaledTime(); break;
+    case WaitKind::EndOfFrame:
+      // Inside a frame whose end has not come yet: that end; otherwise the next frame's.
+      c->m_waitFrame = frame > S().lastEndFrame ? frame : frame + 1;
+      break;
+    default: break;
+  }
+}
+
+void TaskScheduler::WaitFor(Coroutine* c, Coroutine* other) {
+  if (c->m_finished) return;
+  BeginWait(c, WaitKind::Task);
+  c->m_awaited = other;
+  other->m_waiters.push_back(c);
+}
+
+void TaskScheduler::Step(Coroutine* c) {
+  SchedulerState& s = S();
+  ClearWait(c);
+  c->m_running = true;
+  ++s.runningDepth;
+  if (c->m_before) {
+    try {
+      c->m_before();
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  }
+  // A hook may have stopped it.
+  if (!c->m_finished) c->m_handle.resume();
+  c->m_running = false;
+
+  Task::promise_type& promise = c->m_handle.promise();
+  bool ended = c->m_handle.done();
+  if (promise.exception) {
+    LogCurrent(std::exchange(promise.exception, nullptr));
+    ended = true;
+  }
+  if (ended && !c->m_finished) Finish(c);
+  if (c->m_finished) {
+    // Stopped while running: it has suspended at its next wait and is never resumed.
+    ClearWait(c);
+    DestroyFrame(c->m_handle);
+  } else if (c->m_waitKind == WaitKind::Ready) {
+    // Suspended without an engine wait (not possible through await_transform): the next frame.
+    BeginWait(c, WaitKind::NextFrame);
+  }
+  if (c->m_after) {
+    try {
+      c->m_after(c->m_finished);
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    }
+  }
+  // Only now: the hooks count as inside the step, so they cannot start a phase that reclaims c.
+  --s.runningDepth;
+}
+
+void TaskScheduler::Finish(Coroutine* c) {
+  c->m_finished = true;
+  ClearWait(c);
+  for (Coroutine* waiter : std::exchange(c->m_waiters, {})) {
+    waiter->m_awaited = nullptr;
+    waiter->m_waitKind = WaitKind::Ready;
+  }
+}
+
+void TaskScheduler::ClearWait(Coroutine* c) {
+  if (c->m_waitKind == WaitKind::Task && c->m_awaited) {
+    std::erase(c->m_awaited->m_waiters, c);
+  }
+  c->m_awaited = nullptr;
+  c->m_predicate = nullptr;
+  c->m_async.reset();
+  c->m_waitKind = WaitKind::Ready;
+}
+
+bool TaskScheduler::IsDue(Coroutine* c) {
+  const int frame = Time::FrameCount();
+  switch (c->m_waitKind) {
+    case WaitKind::NextFrame: return frame > c->m_waitFrame;
+    case WaitKind::ScaledSeconds:
+      return frame > c->m_waitFrame && SecondsPassed(Time::GetTime() - c->m_waitStart, c->m_waitSeconds);
+    case WaitKind::RealtimeSeconds:
+      return frame > c->m_waitFrame && SecondsPassed(Time::UnscaledTime() - c->m_waitStart, c->m_waitSeconds);
+    case WaitKind::EndOfFrame: return false;
+    case WaitKind::Until:
+    case WaitKind::While: {
+      if (frame <= c->m_waitFrame) return false;
+      if (!c->m_predicate) return true;
+      // Held outside the record while it runs: the predicate may stop this very task.
+      std::function<bool()> predicate = std::move(c->m_predicate);
+      const bool value = predicate();
+      if (!c->m_finished) c->m_predicate = std::move(predicate);
+      return c->m_waitKind == WaitKind::Until ? value : !value;
+    }
+    case WaitKind::Task: return false;
+    case WaitKind::Async: return !c->m_async || c->m_async->done || c->m_async->abandoned;
+    case WaitKind::Ready: return true;
+  }
+  return false;
+}
+
+}  // namespace engine
