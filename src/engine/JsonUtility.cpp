@@ -18,9 +18,9 @@ namespace engine {
 
 namespace {
 
-// Iterative parsing keeps hostile nesting depth off the call stack; full precision makes doubles
-// read back exactly what was written.
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// Iterative parsing keeps hostile nesting depth off the call stack. Full-precision number parsing is
+// not used: Debian's RapidJSON reads outside its power table on long zero fractions ("0.000...016").
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
 // ---- writing ----
 

@@ -31,9 +31,10 @@ constexpr const char* kFloatSection = "float";
 constexpr const char* kStringSection = "string";
 constexpr const char* kFileName = "prefs.json";
 
-// The file is ours alone, so non-finite floats may use rapidjson's NaN/Infinity extension.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag;
+// The file is ours alone, so non-finite floats may use rapidjson's NaN/Infinity extension. No
+// full-precision number parsing: it reads out of bounds on long zero fractions in Debian's RapidJSON,
+// and floats written with their shortest digits read back exactly without it.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
 
 using Value = std::variant<int, float, std::string>;
 

@@ -224,6 +224,15 @@ TEST(JsonUtilityTest, DeepNestingInTheTextDoesNotExhaustTheStack) {
   EXPECT_EQ(JsonUtility::FromJson<Reward>(deep), Reward{});
 }
 
+// Long runs of zeros in a fraction once sent the number parser outside its power table.
+TEST(JsonUtilityTest, NumbersWithLongZeroFractionsReadSafely) {
+  const std::string tiny = "-0." + std::string(700, '0') + "16";
+  const std::string text = R"({"m_double": )" + tiny + R"(, "m_float": 0.)" + std::string(400, '0') + "1e-400}";
+  const Reward r = JsonUtility::FromJson<Reward>(text);
+  EXPECT_EQ(r.m_double, 0.0);
+  EXPECT_EQ(r.m_float, 0.0f);
+}
+
 // A record may hold a vector of itself.
 struct Node {
   std::string m_name;
