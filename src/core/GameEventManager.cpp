@@ -51,25 +51,70 @@ class EventQueue {
   std::size_t m_head = 0;
 };
 
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
+}
+
+// The bus's lock is held for a few dozen instructions at a time, so a waiter spins (reading, not
+// writing, the flag) and then yields instead of sleeping: going to sleep and being woken costs far
+// more than the work under the lock.
+class EventLock {
+ public:
+  void lock() {
+    for (;;) {
+      if (!m_locked.exchange(true, std::memory_order_acquire)) return;
+      for (int spins = 0; m_locked.load(std::memory_order_relaxed); ++spins) {
+        if (spins < 256) {
+          CpuRelax();
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    }
+  }
+  void unlock() { m_locked.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> m_locked{false};
+};
+
 void ResetBusForTests();
 
+// The static state of the bus. Threads meet only at the front queue and the pool (eventLock) and
+// at the atomics; the back queue, the callback lists and the recycling list belong to the main
+// thread.
 struct BusState {
-  BusState() : eventPool(GameEventManager::EventPoolSize) { SingletonRegistry::Register(&ResetBusForTests); }
+  BusState() : eventPool(GameEventManager::EventPoolSize) {
+    recycled.reserve(GameEventManager::EventPoolSize);
+    SingletonRegistry::Register(&ResetBusForTests);
+  }
 
-  // eventLock guards both queues, the pool and the overflow flag.
-  std::mutex eventLock;
-  EventQueue eventQueue;      // producers append here
-  EventQueue eventBackQueue;  // the main thread drains this one
+  // What producers touch, together on one cache line: the lock word, the front queue and the
+  // counters written under the lock, so that queueing an event moves as few lines between cores
+  // as possible.
+  alignas(64) EventLock eventLock;  // guards eventQueue, eventPool and overflowWarned
+  bool overflowWarned = false;      // one warning per main-thread overflow, until the next swap
+  std::atomic<int> frontCount{0};   // eventQueue's size, written under the lock
+  // Events queued and not yet dispatched (both queues): what RaiseEventSync waits on. Raised under
+  // the lock when an event is queued, lowered by the main thread at the end of the step that
+  // dispatched it.
+  std::atomic<int> pendingCount{0};
+  std::atomic<int> idleRecords{0};  // eventPool's size, written under the lock
+  EventQueue eventQueue;            // producers append here
   ObjectPool<GameEventManager::GameEvent> eventPool;
-  bool overflowWarned = false;  // one warning per main-thread overflow, until the next swap
 
-  // Filled by InitManager; read by dispatch on the main thread.
-  std::array<std::vector<GameEventCallback>, GameEventTypeCount> eventMap;
+  alignas(64) std::atomic<bool> enableEventFiring{true};
+  std::atomic<std::thread::id> mainThreadID{};
+
+  EventQueue eventBackQueue;      // the main thread drains this one
+  std::vector<EventPtr> recycled;  // dispatched records, returned to the pool at the next swap
+  std::array<std::vector<GameEventCallback>, GameEventTypeCount> eventMap;  // filled by InitManager
   bool eventMapFilled = false;
   bool draining = false;  // the per-frame step is running
-
-  std::atomic<bool> enableEventFiring{true};
-  std::atomic<std::thread::id> mainThreadID{};
 };
 
 BusState& Bus() {
@@ -82,12 +127,16 @@ void ResetBusForTests() {
   {
     std::lock_guard lock(s.eventLock);
     s.eventQueue.Clear();
-    s.eventBackQueue.Clear();
     s.eventPool.Clear();
     s.overflowWarned = false;
-    for (auto& list : s.eventMap) list.clear();
-    s.eventMapFilled = false;
+    s.frontCount = 0;
+    s.pendingCount = 0;
+    s.idleRecords = 0;
   }
+  s.eventBackQueue.Clear();
+  s.recycled.clear();
+  for (auto& list : s.eventMap) list.clear();
+  s.eventMapFilled = false;
   s.draining = false;
   s.enableEventFiring.store(true);
   s.mainThreadID.store(std::thread::id{});
@@ -101,20 +150,23 @@ std::vector<GameEventCallback>& CallbackList(BusState& s, GameEventTypes eventTy
   return s.eventMap[static_cast<std::size_t>(key)];
 }
 
-// A queued event counts as dispatched whatever happens to it, so a bad record never blocks the queue.
-void DispatchRecord(GameEventTypes eventType, const GameEventArgs& args, void (*raise)(GameEventTypes, const GameEventArgs&)) {
-  try {
-    raise(eventType, args);
-  } catch (const std::exception& e) {
-    engine::Log::Error(e.what());
+// Keeps a dispatched record for the pool. Its arguments, which may own large messages, are dropped
+// here, outside the lock; records beyond the pool's size are simply freed.
+void KeepForPool(BusState& s, EventPtr event) {
+  event->Reset();
+  if (s.recycled.size() < static_cast<std::size_t>(GameEventManager::EventPoolSize)) {
+    s.recycled.push_back(std::move(event));
   }
 }
 
-// Drops the record's arguments outside the lock (they may own large messages), then returns it.
-void Recycle(BusState& s, EventPtr event) {
-  event->Reset();
-  std::lock_guard lock(s.eventLock);
-  s.eventPool.Put(std::move(event));
+// Under eventLock. The records come back in the critical section of the next swap, which the
+// step takes anyway, so recycling costs no extra trip through the lock.
+void ReturnRecordsToPool(BusState& s) {
+  for (std::size_t i = 0; i < s.recycled.size() && s.eventPool.Count() < s.eventPool.PoolSize(); ++i) {
+    s.eventPool.Put(std::move(s.recycled[i]));
+  }
+  s.idleRecords.store(s.eventPool.Count(), std::memory_order_relaxed);
+  s.recycled.clear();
 }
 
 }  // namespace
@@ -126,11 +178,8 @@ void GameEventManager::GameEvent::Reset() {
 
 void GameEventManager::InitManager() {
   BusState& s = Bus();
-  {
-    std::lock_guard lock(s.eventLock);
-    for (auto& list : s.eventMap) list.clear();
-    s.eventMapFilled = true;
-  }
+  for (auto& list : s.eventMap) list.clear();
+  s.eventMapFilled = true;
   s.mainThreadID.store(std::this_thread::get_id());
 }
 
@@ -142,11 +191,7 @@ bool GameEventManager::EnableEventFiring() { return Bus().enableEventFiring.load
 
 void GameEventManager::SetEnableEventFiring(bool enable) { Bus().enableEventFiring.store(enable); }
 
-int GameEventManager::QueuedEventCount() {
-  BusState& s = Bus();
-  std::lock_guard lock(s.eventLock);
-  return static_cast<int>(s.eventQueue.Size() + s.eventBackQueue.Size());
-}
+int GameEventManager::QueuedEventCount() { return Bus().pendingCount.load(std::memory_order_acquire); }
 
 void GameEventManager::RegisterEvent(GameEventTypes eventType, GameEventCallback callback) {
   BusState& s = Bus();
@@ -202,47 +247,51 @@ void GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args
   // The main thread only queues while firing is off; waiting for itself would never end, so it
   // queues beyond the bound instead.
   const bool onMainThread = IsMainThread();
-  for (;;) {
-    bool queued = false;
+  EventPtr fresh;
+  for (;; std::this_thread::yield()) {
+    // Full: back off until the main thread swaps the queues. No event is dropped.
+    if (!onMainThread && s.frontCount.load(std::memory_order_relaxed) >= QueuedCount) continue;
+    // When the pool looks empty a new record is made and filled outside the lock, which keeps the
+    // time under the lock short while producers crowd in.
+    if (!fresh && s.idleRecords.load(std::memory_order_relaxed) == 0) {
+      fresh = std::make_shared<GameEvent>();
+      fresh->eventType = eventType;
+      fresh->args = std::move(args);
+    }
     bool warn = false;
     {
       std::lock_guard lock(s.eventLock);
       const bool full = s.eventQueue.Size() >= static_cast<std::size_t>(QueuedCount);
-      if (!full || onMainThread) {
-        if (full && !s.overflowWarned) {
-          s.overflowWarned = true;
-          warn = true;
-        }
+      if (full && !onMainThread) continue;
+      if (full && !s.overflowWarned) {
+        s.overflowWarned = true;
+        warn = true;
+      }
+      if (fresh) {
+        s.eventQueue.Push(std::move(fresh));
+      } else {
         EventPtr event = s.eventPool.Fetch();
+        s.idleRecords.store(s.eventPool.Count(), std::memory_order_relaxed);
         event->eventType = eventType;
         event->args = std::move(args);
         s.eventQueue.Push(std::move(event));
-        queued = true;
       }
+      s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+      s.pendingCount.fetch_add(1, std::memory_order_relaxed);
     }
-    if (queued) {
-      if (warn) {
-        engine::Log::Warning(fmt::format(
-            "GameEventManager: the event queue is full ({0} events) while event firing is off; "
-            "queueing beyond the limit",
-            QueuedCount));
-      }
-      return;
+    if (warn) {
+      engine::Log::Warning(fmt::format(
+          "GameEventManager: the event queue is full ({0} events) while event firing is off; "
+          "queueing beyond the limit",
+          QueuedCount));
     }
-    // Full: back off until the main thread swaps the queues. No event is dropped.
-    std::this_thread::yield();
+    return;
   }
 }
 
 void GameEventManager::WaitQueue() {
   BusState& s = Bus();
-  for (;;) {
-    {
-      std::lock_guard lock(s.eventLock);
-      if (s.eventQueue.Empty() && s.eventBackQueue.Empty()) return;
-    }
-    std::this_thread::yield();
-  }
+  while (s.pendingCount.load(std::memory_order_acquire) != 0) std::this_thread::yield();
 }
 
 void GameEventManager::Update() { DispatchQueued(); }
@@ -251,41 +300,52 @@ void GameEventManager::DispatchQueued() {
   BusState& s = Bus();
   if (!EnableEventFiring() || s.draining) return;
   s.draining = true;
-  struct DrainGuard {
-    bool& flag;
-    ~DrainGuard() { flag = false; }
-  } guard{s.draining};
-
-  // Events left behind when firing was switched off go first, before anything newer.
-  for (;;) {
-    EventPtr event;
-    {
-      std::lock_guard lock(s.eventLock);
-      if (s.eventBackQueue.Empty()) break;
-      event = s.eventBackQueue.PopFront();
+  // Dispatched events are taken off pendingCount once, when the step ends, rather than one by one:
+  // a waiting producer only ever needs to see the count reach zero, and a step never waits for one.
+  struct StepGuard {
+    BusState& s;
+    int dispatched = 0;
+    ~StepGuard() {
+      if (dispatched > 0) s.pendingCount.fetch_sub(dispatched, std::memory_order_release);
+      s.draining = false;
     }
-    DispatchRecord(event->eventType, event->args, &RaiseEventNow);
-    Recycle(s, std::move(event));
+  } guard{s};
+
+  auto dispatch = [](GameEvent& event) {
+    // A queued event counts as dispatched whatever happens, so a bad record never blocks the queue.
+    try {
+      RaiseEventNow(event.eventType, event.args);
+    } catch (const std::exception& e) {
+      engine::Log::Error(e.what());
+    }
+  };
+
+  // Events left behind when firing was switched off go first, before anything newer. Each leaves
+  // the queue before it is dispatched.
+  while (!s.eventBackQueue.Empty()) {
+    EventPtr event = s.eventBackQueue.PopFront();
+    ++guard.dispatched;
+    dispatch(*event);
+    KeepForPool(s, std::move(event));
     if (!EnableEventFiring()) return;
   }
 
+  if (s.frontCount.load(std::memory_order_acquire) == 0) return;
   {
     std::lock_guard lock(s.eventLock);
     if (s.eventQueue.Empty()) return;
+    ReturnRecordsToPool(s);
     s.eventQueue.Swap(s.eventBackQueue);
+    s.frontCount.store(0, std::memory_order_relaxed);
     s.overflowWarned = false;
   }
 
-  // Only this step touches the back queue's contents, so its head is read without the lock; an
-  // event leaves the queue only once dispatched, which is what RaiseEventSync waits for.
+  // Events queued from now on wait for the next step. Here an event leaves the queue only once
+  // dispatched, which is what RaiseEventSync waits for.
   while (!s.eventBackQueue.Empty()) {
-    GameEvent& head = *s.eventBackQueue.Front();
-    DispatchRecord(head.eventType, head.args, &RaiseEventNow);
-    head.Reset();
-    {
-      std::lock_guard lock(s.eventLock);
-      s.eventPool.Put(s.eventBackQueue.PopFront());
-    }
+    dispatch(*s.eventBackQueue.Front());
+    KeepForPool(s, s.eventBackQueue.PopFront());
+    ++guard.dispatched;
     if (!EnableEventFiring()) return;
   }
 }

@@ -24,7 +24,11 @@
 
 #include "engine/Component.h"
 #include "engine/Exceptions.h"
+#include "engine/Quaternion.h"
 #include "engine/Ref.h"
+#include "engine/Vector2.h"
+#include "engine/Vector3.h"
+#include "engine/Vector4.h"
 
 namespace engine {
 
@@ -55,8 +59,8 @@ struct ComponentClass {
   void AddField(ComponentField field);  // replaces a field of the same name
 };
 
-// How a member of type M takes a FieldValue. Specialised for the built-in kinds below and for the
-// math types in ComponentRegistry.cpp's companions (see FieldConverter specialisations further down).
+// How a member of type M takes a FieldValue. Specialised below for the built-in kinds and the math
+// types; a type without a specialisation registers its field with its own setter.
 template <class M, class Enable = void>
 struct FieldConverter;  // no definition: the member type is not supported
 
@@ -115,6 +119,52 @@ struct FieldConverter<std::string> {
     }
   }
   static FieldValue Get(const std::string& m) { return m; }
+};
+
+template <>
+struct FieldConverter<Vector2> {
+  static constexpr ComponentFieldKind kind = ComponentFieldKind::Vector2;
+  static void Set(Vector2& m, const FieldValue& v) {
+    const std::vector<float>& f = detail::FieldVector(v, 2);
+    m = {f[0], f[1]};
+  }
+  static FieldValue Get(const Vector2& m) { return std::vector<float>{m.x, m.y}; }
+};
+
+template <>
+struct FieldConverter<Vector3> {
+  static constexpr ComponentFieldKind kind = ComponentFieldKind::Vector3;
+  static void Set(Vector3& m, const FieldValue& v) {
+    const std::vector<float>& f = detail::FieldVector(v, 3);
+    m = {f[0], f[1], f[2]};
+  }
+  static FieldValue Get(const Vector3& m) { return std::vector<float>{m.x, m.y, m.z}; }
+};
+
+template <>
+struct FieldConverter<Vector4> {
+  static constexpr ComponentFieldKind kind = ComponentFieldKind::Vector4;
+  static void Set(Vector4& m, const FieldValue& v) {
+    const std::vector<float>& f = detail::FieldVector(v, 4);
+    m = {f[0], f[1], f[2], f[3]};
+  }
+  static FieldValue Get(const Vector4& m) { return std::vector<float>{m.x, m.y, m.z, m.w}; }
+};
+
+// Four numbers are (x, y, z, w); three are Euler angles in degrees.
+template <>
+struct FieldConverter<Quaternion> {
+  static constexpr ComponentFieldKind kind = ComponentFieldKind::Quaternion;
+  static void Set(Quaternion& m, const FieldValue& v) {
+    const auto* f = std::get_if<std::vector<float>>(&v);
+    if (f != nullptr && f->size() == 3) {
+      m = Quaternion::Euler((*f)[0], (*f)[1], (*f)[2]);
+      return;
+    }
+    const std::vector<float>& q = detail::FieldVector(v, 4);
+    m = Quaternion(q[0], q[1], q[2], q[3]);
+  }
+  static FieldValue Get(const Quaternion& m) { return std::vector<float>{m.x, m.y, m.z, m.w}; }
 };
 
 template <class U>

@@ -40,6 +40,9 @@ class Engine {
   // A handler may add or remove handlers: changes apply from the next run of the phase.
   static int AddPhaseHandler(FramePhase phase, std::function<void()> handler);
   static void RemovePhaseHandler(int id);
+
+ private:
+  static void DestroyEverything();
 };
 
 }  // namespace engine

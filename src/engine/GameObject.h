@@ -2,6 +2,7 @@
 // A GameObject: a named node of the scene hierarchy with a Transform (always its first component,
 // never removable), more components, an active flag, a layer and a tag.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,12 @@ class GameObject final : public Object {
   explicit GameObject(std::string name);
 
   GameObject* GetParentObject() const;
+  // Depth-first over active objects, roots of every scene in order (only the roots when asked).
+  static GameObject* VisitActive(const std::function<bool(GameObject*)>& match, bool rootsOnly);
+  // Instantiate: deep clone with components; the root is named "<name>(Clone)".
+  static GameObject* CloneHierarchy(const GameObject& source, Transform* parent, ObjectRemap& remap);
+  static GameObject* NewOwned(std::string name);  // no transform, no scene yet
+  void InstallTransform(std::unique_ptr<Transform> transform);
   std::vector<GameObject*> CollectHierarchy(bool includeInactive) const;
   // Recomputes active-in-hierarchy for this subtree and runs the resulting life-cycle calls.
   void RefreshActiveInHierarchy();

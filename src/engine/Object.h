@@ -53,8 +53,10 @@ class Object {
   // frame. With a delay, it lives on until the first end of frame at which that much scaled time has
   // passed. Null and already destroyed objects are ignored.
   static void Destroy(Object* o, float delaySeconds = 0.0f);
-  // Now: the life-cycle calls run before this returns. Memory is reclaimed at once outside a frame
-  // step, otherwise at the end of the frame.
+  // Now: the life-cycle calls run before this returns. Memory is reclaimed before it returns when
+  // called from outside a frame step and outside any other engine call (such as an Awake run by
+  // AddComponent, which must be able to hand back the dead component); otherwise at the end of the
+  // frame.
   static void DestroyImmediate(Object* o);
   // A GameObject (or a component's GameObject): its root survives single scene loads.
   static void DontDestroyOnLoad(Object* o);

@@ -155,10 +155,10 @@ void ObjectTable::ProcessPendingDestroys(double now) {
 
 void ObjectTable::ClearPendingDestroys() { State().pending.clear(); }
 
-ObjectTable::BusyGuard::BusyGuard() { ++State().busy; }
+ObjectTable::BusyGuard::BusyGuard(bool reclaimOnExit) : m_reclaimOnExit(reclaimOnExit) { ++State().busy; }
 
 ObjectTable::BusyGuard::~BusyGuard() {
-  if (--State().busy == 0) Reclaim();
+  if (--State().busy == 0 && m_reclaimOnExit) Reclaim();
 }
 
 bool ObjectTable::IsBusy() { return State().busy > 0; }

@@ -31,14 +31,19 @@ class ObjectTable {
   static void ProcessPendingDestroys(double now);
   static void ClearPendingDestroys();
 
-  // While any guard lives (a frame step, a life-cycle dispatch, a teardown), memory is not reclaimed;
-  // the outermost guard reclaims when it ends.
+  // While any guard lives (a frame step, a life-cycle dispatch, a teardown), memory is not reclaimed.
+  // Only the outermost guard of a frame step or of a DestroyImmediate reclaims when it ends: other
+  // calls (AddComponent, SetActive, Instantiate...) hand back or keep using objects that their
+  // life-cycle calls may have destroyed, so what those destroyed waits for the next reclaim point.
   class BusyGuard {
    public:
-    BusyGuard();
+    explicit BusyGuard(bool reclaimOnExit = false);
     ~BusyGuard();
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
+
+   private:
+    bool m_reclaimOnExit;
   };
   static bool IsBusy();
   static void Reclaim();

@@ -20,13 +20,13 @@ class Scene {
   const std::string& GetName() const;  // empty when invalid
   int GetBuildIndex() const;         // -1 when not a built-in scene
   int GetHandle() const { return m_handle; }
+  static Scene FromHandle(int handle) { return Scene(handle); }  // invalid unless the handle is known
   int RootCount() const;
   std::vector<GameObject*> GetRootGameObjects() const;  // live roots, in order
 
   bool operator==(const Scene&) const = default;
 
  private:
-  friend class SceneManager;
   explicit Scene(int handle) : m_handle(handle) {}
 
   int m_handle = 0;

@@ -39,7 +39,8 @@ Task::~Task() {
 
 Task::Handle Task::Release() noexcept { return std::exchange(m_handle, {}); }
 
-WaitInstruction::WaitInstruction(Coroutine* other) noexcept : m_kind(detail::WaitKind::Task), m_other(other) {}
+WaitInstruction::WaitInstruction(Coroutine* other) noexcept
+    : m_kind(detail::WaitKind::Task), m_other(other) {}
 
 WaitInstruction::WaitInstruction(AsyncOperation* operation) : m_kind(detail::WaitKind::Async) {
   if (operation) m_async = operation->SharedState();

@@ -102,10 +102,10 @@ class Task {
 // copied into a WaitInstruction freely).
 class WaitInstruction {
  public:
-  WaitInstruction() noexcept = default;  // the next frame
-  WaitInstruction(Coroutine* other) noexcept;          // NOLINT: implicit on purpose
-  WaitInstruction(AsyncOperation* operation);          // NOLINT
-  WaitInstruction(AsyncOperation& operation);          // NOLINT
+  WaitInstruction() noexcept = default;        // the next frame
+  WaitInstruction(Coroutine* other) noexcept;  // NOLINT: implicit on purpose
+  WaitInstruction(AsyncOperation* operation);  // NOLINT
+  WaitInstruction(AsyncOperation& operation);  // NOLINT
 
   detail::WaitKind Kind() const noexcept { return m_kind; }
   float Seconds() const noexcept { return m_seconds; }
@@ -198,7 +198,7 @@ class Coroutine {
   std::function<void()> m_before;
   std::function<void(bool)> m_after;
   bool m_finished = false;
-  bool m_running = false;         // inside a step: its frame may not be destroyed yet
+  bool m_running = false;            // inside a step: its frame may not be destroyed yet
   std::uint64_t m_steppedPhase = 0;  // the last task phase that resumed it
 
   // The current wait.

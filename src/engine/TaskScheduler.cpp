@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/AsyncOperation.h"
+#include "engine/Component.h"
 #include "engine/Exceptions.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -22,9 +23,9 @@ constexpr double kSecondsTolerance = 1e-5;
 
 struct SchedulerState {
   std::vector<std::unique_ptr<Coroutine>> records;  // in start order
-  std::uint64_t phase = 0;  // serial number of the latest task phase
-  int lastEndFrame = 0;     // frame count at the latest end-of-frame phase
-  int runningDepth = 0;     // tasks inside a step (nested starts stack up)
+  std::uint64_t phase = 0;                          // serial number of the latest task phase
+  int lastEndFrame = 0;                             // frame count at the latest end-of-frame phase
+  int runningDepth = 0;                             // tasks inside a step (nested starts stack up)
   bool inPhase = false;
 };
 
@@ -33,13 +34,24 @@ SchedulerState& S() {
   return state;
 }
 
-void LogCurrent(const std::exception_ptr& error) {
+// Marks a phase as running, and ends it however the phase is left.
+class PhaseScope {
+ public:
+  PhaseScope() { S().inPhase = true; }
+  ~PhaseScope() { S().inPhase = false; }
+  PhaseScope(const PhaseScope&) = delete;
+  PhaseScope& operator=(const PhaseScope&) = delete;
+};
+
+// The owner is the log line's context (identity only).
+void LogCurrent(const std::exception_ptr& error, const Component* owner) {
+  const Object* context = owner;
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    Log::Exception(e);
+    Log::Exception(e, context);
   } catch (...) {
-    Log::Error("A task threw something that is not an exception.");
+    Log::Error("A task threw something that is not an exception.", context);
   }
 }
 
@@ -87,9 +99,10 @@ void TaskScheduler::StopAll(Component* owner) {
 
 void TaskScheduler::ResumeFrame() {
   SchedulerState& s = S();
-  if (s.runningDepth > 0 || s.inPhase) throw InvalidOperationException("Task phase started from inside a task.");
+  if (s.runningDepth > 0 || s.inPhase)
+    throw InvalidOperationException("Task phase started from inside a task.");
   const std::uint64_t phase = ++s.phase;
-  s.inPhase = true;
+  PhaseScope scope;
   std::vector<Coroutine*> snapshot;
   snapshot.reserve(s.records.size());
   for (const auto& r : s.records) snapshot.push_back(r.get());
@@ -102,7 +115,7 @@ void TaskScheduler::ResumeFrame() {
       due = IsDue(c);
     } catch (...) {
       // A failing wait predicate ends the task like an exception in its body.
-      LogCurrent(std::current_exception());
+      LogCurrent(std::current_exception(), c->m_owner);
       Stop(c);
       return false;
     }
@@ -118,7 +131,6 @@ void TaskScheduler::ResumeFrame() {
     progress = false;
     for (Coroutine* c : snapshot) progress = tryStep(c, true) || progress;
   }
-  s.inPhase = false;
 }
 
 void TaskScheduler::ResumeEndOfFrame() {
@@ -128,15 +140,17 @@ void TaskScheduler::ResumeEndOfFrame() {
   }
   const int frame = Time::FrameCount();
   s.lastEndFrame = frame;  // from here on, waiting for the end of frame means the next frame's
-  s.inPhase = true;
-  std::vector<Coroutine*> snapshot;
-  snapshot.reserve(s.records.size());
-  for (const auto& r : s.records) snapshot.push_back(r.get());
-  for (Coroutine* c : snapshot) {
-    if (!c->m_finished && c->m_waitKind == WaitKind::EndOfFrame && c->m_waitFrame <= frame) Step(c);
+  {
+    PhaseScope scope;
+    std::vector<Coroutine*> snapshot;
+    snapshot.reserve(s.records.size());
+    for (const auto& r : s.records) snapshot.push_back(r.get());
+    for (Coroutine* c : snapshot) {
+      if (!c->m_finished && c->m_waitKind == WaitKind::EndOfFrame && c->m_waitFrame <= frame) Step(c);
+    }
   }
-  s.inPhase = false;
-  std::erase_if(s.records, [](const std::unique_ptr<Coroutine>& r) { return r->m_finished && !r->m_running; });
+  std::erase_if(s.records,
+                [](const std::unique_ptr<Coroutine>& r) { return r->m_finished && !r->m_running; });
 }
 
 void TaskScheduler::Clear() {
@@ -161,13 +175,18 @@ void TaskScheduler::BeginWait(Coroutine* c, WaitKind kind) {
   c->m_waitKind = kind;
   c->m_waitFrame = frame;
   switch (kind) {
-    case WaitKind::ScaledSeconds: c->m_waitStart = Time::GetTime(); break;
-    case WaitKind::RealtimeSeconds: c->m_waitStart = Time::UnscaledTime(); break;
+    case WaitKind::ScaledSeconds:
+      c->m_waitStart = Time::GetTime();
+      break;
+    case WaitKind::RealtimeSeconds:
+      c->m_waitStart = Time::UnscaledTime();
+      break;
     case WaitKind::EndOfFrame:
       // Inside a frame whose end has not come yet: that end; otherwise the next frame's.
       c->m_waitFrame = frame > S().lastEndFrame ? frame : frame + 1;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -187,7 +206,7 @@ void TaskScheduler::Step(Coroutine* c) {
     try {
       c->m_before();
     } catch (const std::exception& e) {
-      Log::Exception(e);
+      Log::Exception(e, c->m_owner);
     }
   }
   // A hook may have stopped it.
@@ -197,7 +216,7 @@ void TaskScheduler::Step(Coroutine* c) {
   Task::promise_type& promise = c->m_handle.promise();
   bool ended = c->m_handle.done();
   if (promise.exception) {
-    LogCurrent(std::exchange(promise.exception, nullptr));
+    LogCurrent(std::exchange(promise.exception, nullptr), c->m_owner);
     ended = true;
   }
   if (ended && !c->m_finished) Finish(c);
@@ -213,7 +232,7 @@ void TaskScheduler::Step(Coroutine* c) {
     try {
       c->m_after(c->m_finished);
     } catch (const std::exception& e) {
-      Log::Exception(e);
+      Log::Exception(e, c->m_owner);
     }
   }
   // Only now: the hooks count as inside the step, so they cannot start a phase that reclaims c.
@@ -242,12 +261,14 @@ void TaskScheduler::ClearWait(Coroutine* c) {
 bool TaskScheduler::IsDue(Coroutine* c) {
   const int frame = Time::FrameCount();
   switch (c->m_waitKind) {
-    case WaitKind::NextFrame: return frame > c->m_waitFrame;
+    case WaitKind::NextFrame:
+      return frame > c->m_waitFrame;
     case WaitKind::ScaledSeconds:
       return frame > c->m_waitFrame && SecondsPassed(Time::GetTime() - c->m_waitStart, c->m_waitSeconds);
     case WaitKind::RealtimeSeconds:
       return frame > c->m_waitFrame && SecondsPassed(Time::UnscaledTime() - c->m_waitStart, c->m_waitSeconds);
-    case WaitKind::EndOfFrame: return false;
+    case WaitKind::EndOfFrame:
+      return false;
     case WaitKind::Until:
     case WaitKind::While: {
       if (frame <= c->m_waitFrame) return false;
@@ -258,9 +279,12 @@ bool TaskScheduler::IsDue(Coroutine* c) {
       if (!c->m_finished) c->m_predicate = std::move(predicate);
       return c->m_waitKind == WaitKind::Until ? value : !value;
     }
-    case WaitKind::Task: return false;
-    case WaitKind::Async: return !c->m_async || c->m_async->done || c->m_async->abandoned;
-    case WaitKind::Ready: return true;
+    case WaitKind::Task:
+      return false;
+    case WaitKind::Async:
+      return !c->m_async || c->m_async->done || c->m_async->abandoned;
+    case WaitKind::Ready:
+      return true;
   }
   return false;
 }

@@ -44,7 +44,7 @@ class TaskScheduler {
   // Stops every task and forgets every record (Engine::Reset). Throws InvalidOperationException when
   // called from inside a task.
   static void Clear();
-  static std::size_t ActiveCount();       // started and not yet finished
+  static std::size_t ActiveCount();  // started and not yet finished
 
  private:
   friend class WaitInstruction;

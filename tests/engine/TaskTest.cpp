@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "engine/AsyncOperation.h"
+#include "engine/Component.h"
+#include "engine/Engine.h"
 #include "engine/Exceptions.h"
+#include "engine/GameObject.h"
+#include "engine/Object.h"
 #include "engine/Task.h"
 #include "engine/TaskScheduler.h"
 #include "engine/Time.h"
@@ -30,22 +34,18 @@ Component* FakeOwner(int n) {
 
 class TaskTest : public kxtest::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    TaskScheduler::Clear();
-    Time::Reset();
-  }
-  void TearDown() override {
-    TaskScheduler::Clear();
-    Time::Reset();
-    EngineTest::TearDown();
-  }
-
   // The task-related part of a frame, in the order Engine::RunFrame runs it.
   static void Frame(float dt = 0.1f) {
     Time::BeginFrame(dt);
     TaskScheduler::ResumeFrame();
     TaskScheduler::ResumeEndOfFrame();
+  }
+
+  // A frame up to its task phase, so that tests can look at finished tasks before the end of the
+  // frame reclaims them.
+  static void FrameToTaskPhase(float dt = 0.1f) {
+    Time::BeginFrame(dt);
+    TaskScheduler::ResumeFrame();
   }
 
   // Runs frames until the flag is set; the frame it was set in (0: not within the limit).
@@ -165,8 +165,9 @@ TEST_F(TaskTest, PredicatesAreCheckedFromTheNextFrame) {
 
 TEST_F(TaskTest, ThrowingPredicateEndsTheTask) {
   bool done = false;
-  Coroutine* c = Start(SetAfter(engine::WaitUntil([]() -> bool { throw std::runtime_error("bad predicate"); }), &done));
-  Frame();
+  Coroutine* c =
+      Start(SetAfter(engine::WaitUntil([]() -> bool { throw std::runtime_error("bad predicate"); }), &done));
+  FrameToTaskPhase();
   EXPECT_TRUE(c->IsFinished());
   EXPECT_FALSE(done);
   EXPECT_EQ(log.Count(engine::LogType::Exception, "bad predicate"), 1);
@@ -382,12 +383,13 @@ TEST_F(TaskTest, TaskCanStopItselfAndOthersFromInsideAStep) {
     pastWait = true;
   };
   self = Start(routine());
-  Frame();
+  FrameToTaskPhase();
   EXPECT_TRUE(victim->IsFinished());
   EXPECT_TRUE(self->IsFinished());
   EXPECT_TRUE(pastStop);
   EXPECT_FALSE(pastWait);
   EXPECT_EQ(destroyed, 2);
+  TaskScheduler::ResumeEndOfFrame();
   Frame();
   EXPECT_FALSE(pastWait);
 }
@@ -421,7 +423,7 @@ TEST_F(TaskTest, ExceptionIsLoggedAndItsAwaiterResumes) {
   Coroutine* f = Start(failing());
   bool awaiterDone = false;
   Start(SetAfter(f, &awaiterDone));
-  Frame();
+  FrameToTaskPhase();
   EXPECT_TRUE(f->IsFinished());
   EXPECT_TRUE(awaiterDone);
   EXPECT_EQ(log.Count(engine::LogType::Exception, "task failed"), 1);
@@ -484,10 +486,53 @@ TEST_F(TaskTest, UnstartedTaskDestroysItsFrame) {
     (void)guard;
     co_return;
   };
-  {
-    Task t = holder(std::shared_ptr<Guard>(new Guard{&destroyed}));
-  }
+  { Task t = holder(std::shared_ptr<Guard>(new Guard{&destroyed})); }
   EXPECT_EQ(destroyed, 1);
+}
+
+// --- Through the engine's frame, with real components
+
+class Runner : public engine::Component {
+  KX_COMPONENT(Runner)
+};
+
+TEST_F(TaskTest, TasksStopWhenTheirComponentIsDestroyedOrDeactivated) {
+  engine::GameObject* go = engine::GameObject::Create("runner");
+  Runner* doomed = go->AddComponent<Runner>();
+  Runner* other = engine::GameObject::Create("other")->AddComponent<Runner>();
+  int doomedDestroyed = 0, doomedSteps = 0, otherDestroyed = 0, otherSteps = 0;
+  Coroutine* c = doomed->StartCoroutine(Guarded(&doomedDestroyed, &doomedSteps));
+  other->StartCoroutine(Guarded(&otherDestroyed, &otherSteps));
+  EXPECT_EQ(c->GetOwner(), doomed);
+  engine::Engine::RunFrame(0.1f);
+  EXPECT_EQ(doomedSteps, 2);
+
+  engine::Object::Destroy(doomed);  // deferred to the end of the next frame
+  engine::Engine::RunFrame(0.1f);
+  EXPECT_EQ(doomedDestroyed, 1);
+  const int stepsWhenDestroyed = doomedSteps;
+  engine::Engine::RunFrame(0.1f);
+  EXPECT_EQ(doomedSteps, stepsWhenDestroyed);
+  EXPECT_EQ(otherSteps, 4);
+  EXPECT_EQ(otherDestroyed, 0);
+
+  // Deactivating the GameObject stops its components' tasks too.
+  other->GetGameObject()->SetActive(false);
+  EXPECT_EQ(otherDestroyed, 1);
+  EXPECT_EQ(TaskScheduler::ActiveCount(), 0u);
+}
+
+TEST_F(TaskTest, ExceptionIsLoggedWithItsOwnerAsContext) {
+  Runner* owner = engine::GameObject::Create("thrower")->AddComponent<Runner>();
+  auto failing = []() -> Task {
+    throw std::runtime_error("owned failure");
+    co_return;
+  };
+  owner->StartCoroutine(failing());
+  auto entries = log.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].message, "owned failure");
+  EXPECT_EQ(entries[0].context, owner);
 }
 
 // --- AsyncOperation

@@ -1,0 +1,194 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "engine/ComponentLifecycle.h"
+#include "engine/Exceptions.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/ObjectTable.h"
+#include "engine/SceneManager.h"
+#include "engine/TaskScheduler.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+
+namespace engine {
+namespace {
+
+struct PhaseHandler {
+  int id;
+  FramePhase phase;
+  std::function<void()> handler;
+};
+
+struct EngineState {
+  std::vector<PhaseHandler> handlers;
+  int nextHandlerId = 1;
+  bool inFrame = false;
+  bool quitting = false;
+};
+
+EngineState& State() {
+  static EngineState* state = new EngineState;
+  return *state;
+}
+
+std::atomic<std::thread::id> g_mainThread{};
+
+void ClaimMainThread() {
+  std::thread::id none{};
+  g_mainThread.compare_exchange_strong(none, std::this_thread::get_id());
+}
+
+void RunPhase(FramePhase phase) {
+  EngineState& s = State();
+  std::vector<int> ids;
+  for (const PhaseHandler& h : s.handlers) {
+    if (h.phase == phase) ids.push_back(h.id);
+  }
+  for (int id : ids) {
+    auto it = std::find_if(s.handlers.begin(), s.handlers.end(), [id](const PhaseHandler& h) { return h.id == id; });
+    if (it == s.handlers.end()) continue;  // removed by an earlier handler
+    const std::function<void()> handler = it->handler;  // the list may change while it runs
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      Log::Exception(e);
+    } catch (...) {
+      Log::Error("Unknown exception in a frame phase handler");
+    }
+  }
+}
+
+// Guarded: a scheduler fault must not leave the frame half run.
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  }
+}
+
+}  // namespace
+
+void Engine::DestroyEverything() {
+  ObjectTable::BusyGuard guard(true);
+  // OnDestroy may create objects; a few rounds catch those too.
+  for (int round = 0; round < 4; ++round) {
+    bool any = false;
+    for (int handle : SceneManager::AllSceneHandles()) {
+      if (const std::vector<GameObject*>* roots = SceneManager::Roots(handle)) {
+        const std::vector<GameObject*> snapshot = *roots;
+        for (GameObject* root : snapshot) {
+          Object::DestroyImmediate(root);
+          any = true;
+        }
+      }
+    }
+    // Whatever is left: objects outside the hierarchy that the table owns (assets).
+    for (Object* o : ObjectTable::AllObjects()) {
+      if (ObjectTable::IsOwned(o)) {
+        ObjectTable::Teardown(o);
+        any = true;
+      }
+    }
+    if (!any) break;
+  }
+  ObjectTable::ClearPendingDestroys();
+}
+
+void Engine::RunFrame(float dt) {
+  ClaimMainThread();
+  EngineState& s = State();
+  if (s.inFrame) throw InvalidOperationException("Engine::RunFrame is not reentrant.");
+  Time::BeginFrame(dt);  // throws for a bad step before anything else happens
+  struct FrameScope {
+    ObjectTable::BusyGuard guard{true};  // memory of destroyed objects is reclaimed when the frame ends
+    FrameScope() { State().inFrame = true; }
+    ~FrameScope() { State().inFrame = false; }
+  } scope;
+
+  RunPhase(FramePhase::Input);
+  RunPhase(FramePhase::EarlyUpdate);
+  SceneManager::StepAsyncLoads();
+  ComponentLifecycle::StartPhase();
+  ComponentLifecycle::UpdatePhase();
+  Guarded([] { TaskScheduler::ResumeFrame(); });
+  RunPhase(FramePhase::JobCompletion);
+  ComponentLifecycle::LateUpdatePhase();
+  RunPhase(FramePhase::CanvasRebuild);
+  Guarded([] { TaskScheduler::ResumeEndOfFrame(); });
+  RunPhase(FramePhase::EndOfFrame);
+  ObjectTable::ProcessPendingDestroys(Time::GetTime());
+}
+
+void Engine::Reset() {
+  g_mainThread.store(std::this_thread::get_id());
+  EngineState& s = State();
+  TaskScheduler::Clear();
+  DestroyEverything();
+  TaskScheduler::Clear();  // OnDestroy may have started tasks
+  ObjectTable::Reclaim();
+  s.handlers.clear();
+  s.quitting = false;
+  s.inFrame = false;
+  SceneManager::ResetState();
+  Time::Reset();
+}
+
+void Engine::Quit() {
+  ClaimMainThread();
+  State().quitting = true;
+  {
+    ObjectTable::BusyGuard guard;
+    for (Component* c : ComponentLifecycle::Snapshot()) {
+      if (Object::IsAlive(c) && c->HasAwoken()) ComponentLifecycle::Call(c, [c] { c->OnApplicationQuit(); });
+    }
+  }
+  DestroyEverything();
+}
+
+bool Engine::IsQuitting() { return State().quitting; }
+
+bool Engine::IsMainThread() {
+  ClaimMainThread();
+  return g_mainThread.load() == std::this_thread::get_id();
+}
+
+bool Engine::IsInFrame() { return State().inFrame; }
+
+void Engine::SendApplicationFocus(bool focus) {
+  ObjectTable::BusyGuard guard;
+  for (Component* c : ComponentLifecycle::Snapshot()) {
+    if (Object::IsAlive(c) && c->IsActiveAndEnabled()) {
+      ComponentLifecycle::Call(c, [c, focus] { c->OnApplicationFocus(focus); });
+    }
+  }
+}
+
+void Engine::SendApplicationPause(bool pause) {
+  ObjectTable::BusyGuard guard;
+  for (Component* c : ComponentLifecycle::Snapshot()) {
+    if (Object::IsAlive(c) && c->IsActiveAndEnabled()) {
+      ComponentLifecycle::Call(c, [c, pause] { c->OnApplicationPause(pause); });
+    }
+  }
+}
+
+int Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {
+  EngineState& s = State();
+  const int id = s.nextHandlerId++;
+  s.handlers.push_back({id, phase, std::move(handler)});
+  return id;
+}
+
+void Engine::RemovePhaseHandler(int id) {
+  std::erase_if(State().handlers, [id](const PhaseHandler& h) { return h.id == id; });
+}
+
+}  // namespace engine
