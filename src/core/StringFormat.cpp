@@ -1,5 +1,7 @@
 #include "core/StringFormat.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -249,7 +251,11 @@ void AppendShortest(std::string& out, double value, bool isFloat) {
   std::string digits;
   int scale = 0;
   SplitScientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), digits, scale);
-  AppendGeneral(out, negative, TrimTrailingZeros(digits), scale, isFloat ? 9 : 17, 'E');
+  // The platform keeps plain notation up to 15 (double) or 7 (float) integer digits, or as many as the
+  // shortest digits need: 1E+15, 100000000000000, 1E+07, 16777216.
+  const std::string_view trimmed = TrimTrailingZeros(digits);
+  const int maxDigits = std::max(static_cast<int>(trimmed.size()), isFloat ? 7 : 15);
+  AppendGeneral(out, negative, trimmed, scale, maxDigits, 'E');
 }
 
 void AppendFloating(std::string& out, double value, bool isFloat, const Specifier& spec) {

@@ -100,8 +100,8 @@ std::string StringFormat(std::string_view format, const Args&... args) {
 }
 
 // The shortest text that reads back to the same value, in the platform's style: "0.1", "-0",
-// "1E+20", "1.5E-05", "NaN", "Infinity", "-Infinity". Exponent form when the decimal exponent is
-// below -4 or not below the type's round-trip digits (17 for double, 9 for float).
+// "1E+20", "1.5E-05", "NaN", "Infinity", "-Infinity". Exponent form below 1E-04, and when the integer
+// part needs more digits than both the shortest digits and 15 (double) or 7 (float).
 std::string DoubleToString(double value);
 std::string FloatToString(float value);
 

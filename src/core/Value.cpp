@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
-
 #include "core/Exceptions.h"
+#include "core/StringFormat.h"
 
 namespace kx {
 
@@ -43,19 +42,6 @@ double Value::ToDouble() const {
       m_data);
 }
 
-namespace {
-
-template <class F>
-std::string FloatText(F v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  std::string s = fmt::format("{}", v);
-  // The platform writes exponents in capitals ("1E+20").
-  for (char& c : s) if (c == 'e') c = 'E';
-  return s;
-}
-
-}  // namespace
 
 std::string Value::ToString() const {
   return std::visit(
@@ -66,7 +52,8 @@ std::string Value::ToString() const {
         } else if constexpr (std::is_same_v<T, bool>) {
           return v ? "True" : "False";
         } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-          return FloatText(v);
+          if constexpr (std::is_same_v<T, float>) return FloatToString(v);
+          else return DoubleToString(v);
         } else if constexpr (std::is_same_v<T, char16_t>) {
           // UTF-8 of one UTF-16 code unit (a lone surrogate is written as U+FFFD).
           char32_t c = (v >= 0xD800 && v <= 0xDFFF) ? 0xFFFD : v;

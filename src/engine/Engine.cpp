@@ -6,12 +6,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/ComponentLifecycle.h"
+#include "engine/Date.h"
 #include "engine/Exceptions.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/ObjectTable.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
 #include "engine/SceneManager.h"
+#include "engine/Stopwatch.h"
 #include "engine/TaskScheduler.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -139,11 +144,18 @@ void Engine::Reset() {
   s.inFrame = false;
   SceneManager::ResetState();
   Time::Reset();
+  // Tests start from the defaults: settings, injected dates, random draws and ticks, stored prefs.
+  Application::Reset();
+  PlayerPrefs::Reset();
+  Date::ResetSource();
+  Random::ResetSource();
+  Stopwatch::ResetTickSource();
 }
 
 void Engine::Quit() {
   ClaimMainThread();
   State().quitting = true;
+  Application::SetQuitting(true);
   {
     ObjectTable::BusyGuard guard;
     for (Component* c : ComponentLifecycle::Snapshot()) {
@@ -151,6 +163,7 @@ void Engine::Quit() {
     }
   }
   DestroyEverything();
+  PlayerPrefs::Flush();
 }
 
 bool Engine::IsQuitting() { return State().quitting; }

@@ -104,10 +104,14 @@ TEST(StringFormatTest, FloatTextsRoundTrip) {
   for (double d : doubles) EXPECT_EQ(ReadBack<double>(kx::DoubleToString(d)), d) << kx::DoubleToString(d);
   const float floats[] = {0.1f, 1.0f / 3, 16777217.0f, 1e-45f, 3.4028235e38f};
   for (float f : floats) EXPECT_EQ(ReadBack<float>(kx::FloatToString(f)), f) << kx::FloatToString(f);
-  EXPECT_EQ(kx::DoubleToString(1e16), "10000000000000000");
-  EXPECT_EQ(kx::DoubleToString(1e17), "1E+17");
-  EXPECT_EQ(kx::FloatToString(1e9f), "1E+09");
-  EXPECT_EQ(kx::FloatToString(16777216.0f), "16777216");
+  // Plain notation up to 15 (double) or 7 (float) integer digits, or as many as the digits need.
+  const std::pair<double, const char*> doubleTexts[] = {
+      {1e14, "100000000000000"}, {1e15, "1E+15"}, {1e17, "1E+17"}, {123456789012345678.0, "1.2345678901234568E+17"},
+      {1e-4, "0.0001"}, {1.5e-5, "1.5E-05"}, {-60, "-60"}};
+  for (const auto& [d, text] : doubleTexts) EXPECT_EQ(kx::DoubleToString(d), text);
+  const std::pair<float, const char*> floatTexts[] = {
+      {1234567.0f, "1234567"}, {1e7f, "1E+07"}, {16777216.0f, "16777216"}, {1e9f, "1E+09"}};
+  for (const auto& [f, text] : floatTexts) EXPECT_EQ(kx::FloatToString(f), text);
 }
 
 TEST(StringFormatTest, ArgumentsBoxBackToTheirOwnKind) {
