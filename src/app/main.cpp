@@ -1,11 +1,18 @@
 // kxclient: the kxrt client. Boots the engine and the system and runs frames.
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/ClientApp.h"
 #include "app/ClientOptions.h"
-#include "engine/Log.h"
+
+namespace {
+
+extern "C" void OnSignal(int) { kxapp::ClientApp::RequestStop(); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,7 +27,7 @@ int main(int argc, char** argv) {
     std::fputs(kxapp::ClientUsage(), stdout);
     return 0;
   }
-  engine::Log::Info("kxclient: starting");
-  engine::Log::Info("kxclient: stopped");
-  return 0;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  return kxapp::ClientApp(std::move(options)).Run();
 }

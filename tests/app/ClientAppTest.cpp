@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/ClientApp.h"
+#include "engine/Application.h"
+#include "engine/Time.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ClientAppTest : public kxtest::EngineTest {
+ protected:
+  std::string root = (std::filesystem::temp_directory_path() / "kxclient-app-test").string();
+  void TearDown() override {
+    std::filesystem::remove_all(root);
+    kxtest::EngineTest::TearDown();
+  }
+};
+
+TEST_F(ClientAppTest, FastRunStepsTheEngineClockByTheFrameRateAndStopsAtTheLimit) {
+  kxapp::ClientOptions options;
+  options.frames = 12;
+  options.fast = true;
+  options.root = root;
+  EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
+  EXPECT_EQ(engine::Time::FrameCount(), 12);
+  EXPECT_NEAR(engine::Time::GetTime(), 12.0 / 30.0, 1e-6);
+  EXPECT_TRUE(log.Contains("kxclient: starting (frame rate 30, fast"));
+  EXPECT_TRUE(log.Contains("kxclient: core managers ready"));
+  EXPECT_TRUE(log.Contains("kxclient: stopped after 12 frames, 0.40 s of engine time"));
+  EXPECT_TRUE(engine::Application::IsQuitting());
+}
+
+TEST_F(ClientAppTest, AQuitRequestStopsTheLoop) {
+  kxapp::ClientOptions options;
+  options.fast = true;
+  options.root = root;
+  engine::Application::Quit();
+  EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
+  EXPECT_EQ(engine::Time::FrameCount(), 0);
+  EXPECT_TRUE(log.Contains("kxclient: stopped after 0 frames"));
+}
+
+}  // namespace
