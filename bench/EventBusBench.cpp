@@ -1,0 +1,131 @@
+// Event bus throughput: events raised on 1 and on 4 producer threads and dispatched on the main
+// thread by the bus's per-frame step, against the same number of records pushed through a bare
+// mutex-guarded deque (producers push, one consumer pops). Reports both rates and bus/bare.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/GameEventManager.h"
+#include "core/SingletonRegistry.h"
+#include "core/Value.h"
+#include "engine/Engine.h"
+
+namespace {
+
+using kx::GameEventArgs;
+using kx::GameEventManager;
+using kx::GameEventTypes;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEvents = 100000;
+
+struct Counter {
+  std::int64_t count = 0;
+  std::int64_t sum = 0;
+  void On(GameEventTypes, const GameEventArgs& args) {
+    ++count;
+    sum += args[0].Get<std::int32_t>();
+  }
+};
+
+GameEventManager* Bus() {
+  static GameEventManager* manager = [] {
+    engine::Engine::Reset();
+    kx::SingletonRegistry::ResetAllForTests();
+    return GameEventManager::Instance();
+  }();
+  return manager;
+}
+
+double RunBus(int producers) {
+  GameEventManager* manager = Bus();
+  Counter counter;
+  const kx::GameEventCallback callback(&counter, &Counter::On);
+  GameEventManager::RegisterEvent(GameEventTypes::EngineSetObjectProperty, callback);
+
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int p = 0; p < producers; ++p) {
+    threads.emplace_back([p, producers] {
+      for (int i = p; i < kEvents; i += producers) {
+        GameEventManager::RaiseEvent(GameEventTypes::EngineSetObjectProperty, {kx::Value(i)});
+      }
+    });
+  }
+  while (counter.count < kEvents) manager->Update();
+  const auto end = Clock::now();
+  for (auto& t : threads) t.join();
+
+  GameEventManager::UnregisterEvent(GameEventTypes::EngineSetObjectProperty, callback);
+  benchmark::DoNotOptimize(counter.sum);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+struct BareRecord {
+  GameEventTypes type;
+  GameEventArgs args;
+};
+
+double RunBare(int producers) {
+  std::mutex lock;
+  std::deque<BareRecord> queue;
+  std::int64_t count = 0;
+  std::int64_t sum = 0;
+
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int p = 0; p < producers; ++p) {
+    threads.emplace_back([&, p] {
+      for (int i = p; i < kEvents; i += producers) {
+        BareRecord record{GameEventTypes::EngineSetObjectProperty, {kx::Value(i)}};
+        std::lock_guard guard(lock);
+        queue.push_back(std::move(record));
+      }
+    });
+  }
+  while (count < kEvents) {
+    BareRecord record;
+    {
+      std::lock_guard guard(lock);
+      if (queue.empty()) continue;
+      record = std::move(queue.front());
+      queue.pop_front();
+    }
+    ++count;
+    sum += record.args[0].Get<std::int32_t>();
+  }
+  const auto end = Clock::now();
+  for (auto& t : threads) t.join();
+  benchmark::DoNotOptimize(sum);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_EventBus(benchmark::State& state) {
+  const int producers = static_cast<int>(state.range(0));
+  double busSeconds = 0;
+  double bareSeconds = 0;
+  for (auto _ : state) {
+    const double bus = RunBus(producers);
+    busSeconds += bus;
+    bareSeconds += RunBare(producers);
+    state.SetIterationTime(bus);
+  }
+  const double events = static_cast<double>(state.iterations()) * kEvents;
+  state.SetItemsProcessed(static_cast<std::int64_t>(events));
+  state.counters["bus_events_per_s"] = benchmark::Counter(events / busSeconds);
+  state.counters["bare_events_per_s"] = benchmark::Counter(events / bareSeconds);
+  state.counters["bus_over_bare"] = benchmark::Counter(bareSeconds / busSeconds);
+}
+
+BENCHMARK(BM_EventBus)->Arg(1)->Arg(4)->ArgName("producers")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
