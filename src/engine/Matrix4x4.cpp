@@ -12,6 +12,33 @@ void CheckIndex(int index) {
   if (index < 0 || index > 3) throw IndexOutOfRangeException("Invalid column/row index!");
 }
 
+// The 2x2 minors of the top (s) and bottom (c) row pairs, in double so a badly scaled matrix still
+// inverts accurately. The determinant and the inverse's cofactors are built from them.
+struct Minors {
+  double e[16];
+  double s[6];
+  double c[6];
+  explicit Minors(const Matrix4x4& a) {
+    for (int i = 0; i < 16; ++i) e[i] = a.m[i];
+    s[0] = At(0, 0) * At(1, 1) - At(1, 0) * At(0, 1);
+    s[1] = At(0, 0) * At(1, 2) - At(1, 0) * At(0, 2);
+    s[2] = At(0, 0) * At(1, 3) - At(1, 0) * At(0, 3);
+    s[3] = At(0, 1) * At(1, 2) - At(1, 1) * At(0, 2);
+    s[4] = At(0, 1) * At(1, 3) - At(1, 1) * At(0, 3);
+    s[5] = At(0, 2) * At(1, 3) - At(1, 2) * At(0, 3);
+    c[5] = At(2, 2) * At(3, 3) - At(3, 2) * At(2, 3);
+    c[4] = At(2, 1) * At(3, 3) - At(3, 1) * At(2, 3);
+    c[3] = At(2, 1) * At(3, 2) - At(3, 1) * At(2, 2);
+    c[2] = At(2, 0) * At(3, 3) - At(3, 0) * At(2, 3);
+    c[1] = At(2, 0) * At(3, 2) - At(3, 0) * At(2, 2);
+    c[0] = At(2, 0) * At(3, 1) - At(3, 0) * At(2, 1);
+  }
+  double At(int row, int col) const { return e[col * 4 + row]; }
+  double Determinant() const {
+    return s[0] * c[5] - s[1] * c[4] + s[2] * c[3] + s[3] * c[2] - s[4] * c[1] + s[5] * c[0];
+  }
+};
+
 }  // namespace
 
 Vector4 Matrix4x4::GetColumn(int index) const {
@@ -90,24 +117,11 @@ Matrix4x4 Matrix4x4::TRS(const Vector3& pos, const Quaternion& q, const Vector3&
 }
 
 Matrix4x4 Matrix4x4::Inverse(const Matrix4x4& a) {
-  // Cofactor expansion through the 2x2 minors of the top and bottom row pairs, in double so a
-  // badly scaled matrix still inverts accurately.
-  double e[16];
-  for (int i = 0; i < 16; ++i) e[i] = a.m[i];
-  auto at = [&e](int row, int col) { return e[col * 4 + row]; };
-  const double s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1);
-  const double s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
-  const double s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3);
-  const double s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
-  const double s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3);
-  const double s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
-  const double c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3);
-  const double c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
-  const double c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2);
-  const double c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
-  const double c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2);
-  const double c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
-  const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  const Minors k(a);
+  const double det = k.Determinant();
+  auto at = [&k](int row, int col) { return k.At(row, col); };
+  const double s0 = k.s[0], s1 = k.s[1], s2 = k.s[2], s3 = k.s[3], s4 = k.s[4], s5 = k.s[5];
+  const double c0 = k.c[0], c1 = k.c[1], c2 = k.c[2], c3 = k.c[3], c4 = k.c[4], c5 = k.c[5];
   if (det == 0.0 || !std::isfinite(det)) return Zero();
   const double inv = 1.0 / det;
   double r[4][4];  // r[row][col]
@@ -142,24 +156,7 @@ Matrix4x4 Matrix4x4::Transpose(const Matrix4x4& a) {
   return r;
 }
 
-float Matrix4x4::Determinant(const Matrix4x4& a) {
-  double e[16];
-  for (int i = 0; i < 16; ++i) e[i] = a.m[i];
-  auto at = [&e](int row, int col) { return e[col * 4 + row]; };
-  const double s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1);
-  const double s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
-  const double s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3);
-  const double s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
-  const double s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3);
-  const double s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
-  const double c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3);
-  const double c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
-  const double c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2);
-  const double c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
-  const double c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2);
-  const double c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
-  return static_cast<float>(s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
-}
+float Matrix4x4::Determinant(const Matrix4x4& a) { return static_cast<float>(Minors(a).Determinant()); }
 
 bool Matrix4x4::IsIdentity() const { return Equals(Identity()); }
 
