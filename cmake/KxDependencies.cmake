@@ -20,3 +20,8 @@ endif()
 if(KX_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Protobuf REQUIRED)                  # libprotobuf + protoc, for the wire messages
+pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
+pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
