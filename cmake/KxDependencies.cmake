@@ -25,3 +25,5 @@ find_package(PkgConfig REQUIRED)
 find_package(Protobuf REQUIRED)                  # libprotobuf + protoc, for the wire messages
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+# Lua 5.4 built as C++, so a Lua error unwinds C++ destructors.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
