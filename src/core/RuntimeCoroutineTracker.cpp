@@ -32,7 +32,7 @@ const RuntimeCoroutineTracker::RoutineFactory* FindRoutine(std::string_view clas
 
 }  // namespace
 
-engine::Coroutine* RuntimeCoroutineTracker::InvokeStart(engine::Component* initiator, engine::Task routine,
+engine::Coroutine RuntimeCoroutineTracker::InvokeStart(engine::Component* initiator, engine::Task routine,
                                                         std::string_view routineName) {
   if (!CoroutineRuntimeTrackingConfig::EnableTracking) {
     if (initiator == nullptr) throw NullReferenceException();
@@ -47,7 +47,7 @@ engine::Coroutine* RuntimeCoroutineTracker::InvokeStart(engine::Component* initi
   }
 }
 
-engine::Coroutine* RuntimeCoroutineTracker::InvokeStart(engine::Component* initiator, std::string_view methodName,
+engine::Coroutine RuntimeCoroutineTracker::InvokeStart(engine::Component* initiator, std::string_view methodName,
                                                         const Value& arg) {
   if (!CoroutineRuntimeTrackingConfig::EnableTracking) {
     if (initiator == nullptr) throw NullReferenceException();

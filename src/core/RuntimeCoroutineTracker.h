@@ -19,7 +19,6 @@
 
 namespace engine {
 class Component;
-class Coroutine;
 }  // namespace engine
 
 namespace kx {
@@ -30,13 +29,13 @@ class RuntimeCoroutineTracker {
 
   // Tracking off: initiator->StartCoroutine(routine). Tracking on: starts a TrackedCoroutine named
   // routineName; any error is logged at exception level and null returned.
-  static engine::Coroutine* InvokeStart(engine::Component* initiator, engine::Task routine,
+  static engine::Coroutine InvokeStart(engine::Component* initiator, engine::Task routine,
                                         std::string_view routineName = "Task");
   // The registered routine methodName of the initiator's class, called with arg. Tracking off: a
   // plain start (an unknown name logs an error and gives null). Tracking on: the routine is tracked as
   // "<Class>+<methodName>" (mangled); an unknown class or name, or a factory that gives no routine,
   // is an ArgumentException, logged at exception level, and null is returned.
-  static engine::Coroutine* InvokeStart(engine::Component* initiator, std::string_view methodName, const Value& arg);
+  static engine::Coroutine InvokeStart(engine::Component* initiator, std::string_view methodName, const Value& arg);
 
   // Registers (or replaces) a routine of a component class by name.
   static void RegisterRoutine(std::string_view className, std::string_view methodName, RoutineFactory factory);

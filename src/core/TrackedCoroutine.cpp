@@ -22,7 +22,7 @@ TrackedCoroutine::TrackedCoroutine(engine::Task routine, std::string_view routin
   RuntimeCoroutineStats::Instance().MarkCreation(_seqID, _mangledName);
 }
 
-engine::Coroutine* TrackedCoroutine::Start(engine::Component* owner) {
+engine::Coroutine TrackedCoroutine::Start(engine::Component* owner) {
   if (owner == nullptr) throw NullReferenceException();
   engine::GameObject* gameObject = owner->GetGameObject();
   if (!engine::Object::IsAlive(owner) || gameObject == nullptr || !gameObject->IsActiveInHierarchy()) {

@@ -11,7 +11,6 @@
 
 namespace engine {
 class Component;
-class Coroutine;
 }  // namespace engine
 
 namespace kx {
@@ -28,7 +27,7 @@ class TrackedCoroutine {
   // Starts the wrapped routine on the owner, running it to its first wait. An owner that may not run
   // tasks (destroyed or inactive) is refused by the engine's own start, which logs why and gives null.
   // Throws NullReferenceException for a null owner and ArgumentNullException for an empty routine.
-  engine::Coroutine* Start(engine::Component* owner);
+  engine::Coroutine Start(engine::Component* owner);
 
  private:
   static engine::Stopwatch& StopWatch();

@@ -35,7 +35,7 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
-Coroutine* Component::StartCoroutine(Task task) {
+Coroutine Component::StartCoroutine(Task task) {
   if (!IsAlive(this) || m_gameObject == nullptr || !m_gameObject->IsActiveInHierarchy()) {
     Log::Error("Coroutine couldn't be started because the game object '" +
                    (m_gameObject != nullptr ? m_gameObject->GetName() : GetName()) + "' is inactive!",
@@ -45,7 +45,7 @@ Coroutine* Component::StartCoroutine(Task task) {
   return TaskScheduler::Start(this, std::move(task));
 }
 
-void Component::StopCoroutine(Coroutine* coroutine) { TaskScheduler::Stop(coroutine); }
+void Component::StopCoroutine(Coroutine coroutine) { TaskScheduler::Stop(coroutine); }
 
 void Component::StopAllCoroutines() { TaskScheduler::StopAll(this); }
 

@@ -45,8 +45,9 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;  // on the same GameObject (defined in GameObject.h)
 
-  Coroutine* StartCoroutine(Task task);  // runs synchronously to its first wait
-  void StopCoroutine(Coroutine* coroutine);
+  // Runs synchronously to its first wait. Refused (logged, null handle) unless alive and active.
+  Coroutine StartCoroutine(Task task);
+  void StopCoroutine(Coroutine coroutine);  // null and finished tasks are ignored
   void StopAllCoroutines();
 
   virtual void Awake() {}

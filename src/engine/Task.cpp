@@ -9,7 +9,7 @@ namespace engine {
 
 Task Task::promise_type::get_return_object() noexcept { return Task(Handle::from_promise(*this)); }
 
-WaitInstruction Task::promise_type::await_transform(Coroutine* other) const { return WaitInstruction(other); }
+WaitInstruction Task::promise_type::await_transform(Coroutine other) const { return WaitInstruction(other); }
 
 WaitInstruction Task::promise_type::await_transform(AsyncOperation* operation) const {
   return WaitInstruction(operation);
@@ -39,7 +39,7 @@ Task::~Task() {
 
 Task::Handle Task::Release() noexcept { return std::exchange(m_handle, {}); }
 
-WaitInstruction::WaitInstruction(Coroutine* other) noexcept
+WaitInstruction::WaitInstruction(Coroutine other) noexcept
     : m_kind(detail::WaitKind::Task), m_other(other) {}
 
 WaitInstruction::WaitInstruction(AsyncOperation* operation) : m_kind(detail::WaitKind::Async) {
@@ -53,14 +53,17 @@ WaitInstruction::WaitInstruction(detail::WaitKind kind, std::function<bool()> pr
     : m_kind(kind), m_predicate(std::move(predicate)) {}
 
 bool WaitInstruction::await_suspend(Task::Handle handle) const {
-  Coroutine* self = handle.promise().record;
+  detail::CoroutineRecord* self = handle.promise().record;
   // A task stopped inside its own step goes no further than its next wait.
   if (self->m_finished) return true;
   switch (m_kind) {
-    case detail::WaitKind::Task:
-      if (!m_other || m_other->IsFinished()) return false;
-      TaskScheduler::WaitFor(self, m_other);
+    case detail::WaitKind::Task: {
+      // Resolved only now: the awaited task may have ended and been reclaimed since the wait was made.
+      detail::CoroutineRecord* other = TaskScheduler::Find(m_other);
+      if (!other || other->m_finished) return false;
+      TaskScheduler::WaitFor(self, other);
       return true;
+    }
     case detail::WaitKind::Async:
       if (!m_async || m_async->done || m_async->abandoned) return false;
       self->m_async = m_async;
@@ -80,12 +83,13 @@ bool WaitInstruction::await_suspend(Task::Handle handle) const {
 namespace detail {
 
 bool NestedTaskAwaiter::await_suspend(Task::Handle handle) {
-  Coroutine* self = handle.promise().record;
+  CoroutineRecord* self = handle.promise().record;
   if (self->m_finished) return true;
-  Coroutine* nested = TaskScheduler::Start(self->m_owner, std::move(m_task));
+  const Coroutine started = TaskScheduler::Start(self->m_owner, std::move(m_task));
   // The nested task's first step may have stopped this one.
   if (self->m_finished) return true;
-  if (nested->IsFinished()) return false;
+  CoroutineRecord* nested = TaskScheduler::Find(started);
+  if (!nested || nested->m_finished) return false;
   TaskScheduler::WaitFor(self, nested);
   return true;
 }

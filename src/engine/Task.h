@@ -7,17 +7,19 @@
 //       co_await engine::WaitForSeconds(0.5f);
 //     }
 //   }
-//   Coroutine* c = component->StartCoroutine(Blink(light));
+//   engine::Coroutine c = component->StartCoroutine(Blink(light));
+//   ...
+//   c.Stop();  // safe at any time, also long after the task ended
 //
 // A Task only describes the coroutine; TaskScheduler::Start (or Component::StartCoroutine) runs it to
-// its first wait and hands back a Coroutine*, owned by the scheduler. Inside a Task these can be
-// awaited, and nothing else:
+// its first wait and hands back a Coroutine: a small value naming that start, which may be kept,
+// copied and compared freely. Inside a Task these can be awaited, and nothing else:
 //   WaitForNextFrame()            the next frame's task phase
 //   WaitForSeconds(s)             scaled time, counted from the frame of the wait (s <= 0: next frame)
 //   WaitForSecondsRealtime(s)     the same in unscaled time
 //   WaitForEndOfFrame()           this frame's end-of-frame phase (outside a frame: the next one's)
 //   WaitUntil(pred), WaitWhile(pred)   checked once per task phase, from the next frame on
-//   Coroutine*                    another started task: the task phase after it ended (ended or null:
+//   Coroutine                     another started task: the task phase after it ended (ended or null:
 //                                 at once)
 //   AsyncOperation& / *           the task phase after it is done (done or null: at once)
 //   Task (an rvalue)              starts it on the same owner as a nested task and waits for it
@@ -26,6 +28,7 @@
 // Main thread only.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -36,12 +39,12 @@ namespace engine {
 
 class AsyncOperation;
 class Component;
-class Coroutine;
 class TaskScheduler;
 class WaitInstruction;
 
 namespace detail {
 struct AsyncState;
+class CoroutineRecord;
 class NestedTaskAwaiter;
 
 enum class WaitKind : std::uint8_t {
@@ -57,6 +60,33 @@ enum class WaitKind : std::uint8_t {
 };
 }  // namespace detail
 
+// A started task, as a value: the slot and generation of its record in the scheduler's table, never a
+// pointer, so it cannot dangle (like Ref for objects). Once the task has ended, failed or been stopped
+// the handle goes dead for good, also after the scheduler reclaimed the record and gave its slot to
+// a new task: IsFinished() is true, GetOwner() null, Stop() does nothing and awaiting it goes on at
+// once. The null handle (no task was started, e.g. a refused start) behaves the same.
+class Coroutine {
+ public:
+  Coroutine() noexcept = default;
+  Coroutine(std::nullptr_t) noexcept {}  // NOLINT: implicit on purpose, like a null pointer
+
+  bool IsFinished() const noexcept;     // ended, failed, stopped or null
+  Component* GetOwner() const noexcept;  // null once finished
+  void Stop() const;                     // TaskScheduler::Stop(*this)
+
+  // Null means no task was started; a finished task's handle is not null (it still names its start).
+  bool IsNull() const noexcept { return m_slot == 0; }
+  bool operator==(const Coroutine&) const noexcept = default;  // the same start
+  bool operator==(std::nullptr_t) const noexcept { return IsNull(); }
+
+ private:
+  friend class TaskScheduler;
+  Coroutine(std::uint32_t slot, std::uint32_t generation) noexcept : m_slot(slot), m_generation(generation) {}
+
+  std::uint32_t m_slot = 0;  // 1 + index into the scheduler's table; 0 is the null handle
+  std::uint32_t m_generation = 0;
+};
+
 // The coroutine return type. Move-only; owns the coroutine frame until the task is started.
 class Task {
  public:
@@ -71,12 +101,12 @@ class Task {
 
     // The only things a Task may co_await.
     const WaitInstruction& await_transform(const WaitInstruction& wait) const noexcept { return wait; }
-    WaitInstruction await_transform(Coroutine* other) const;
+    WaitInstruction await_transform(Coroutine other) const;
     WaitInstruction await_transform(AsyncOperation* operation) const;
     WaitInstruction await_transform(AsyncOperation& operation) const;
     detail::NestedTaskAwaiter await_transform(Task&& nested) const;
 
-    Coroutine* record = nullptr;  // set by the scheduler when the task starts
+    detail::CoroutineRecord* record = nullptr;  // set by the scheduler when the task starts
     std::exception_ptr exception;
   };
   using Handle = std::coroutine_handle<promise_type>;
@@ -103,7 +133,7 @@ class Task {
 class WaitInstruction {
  public:
   WaitInstruction() noexcept = default;        // the next frame
-  WaitInstruction(Coroutine* other) noexcept;  // NOLINT: implicit on purpose
+  WaitInstruction(Coroutine other) noexcept;  // NOLINT: implicit on purpose
   WaitInstruction(AsyncOperation* operation);  // NOLINT
   WaitInstruction(AsyncOperation& operation);  // NOLINT
 
@@ -124,7 +154,7 @@ class WaitInstruction {
   detail::WaitKind m_kind = detail::WaitKind::NextFrame;
   float m_seconds = 0.0f;
   std::function<bool()> m_predicate;
-  Coroutine* m_other = nullptr;
+  Coroutine m_other;
   std::shared_ptr<const detail::AsyncState> m_async;
 };
 
@@ -177,22 +207,23 @@ class NestedTaskAwaiter {
 };
 }  // namespace detail
 
-// A started task. Owned by the TaskScheduler: the pointer stays valid until the task has ended or been
-// stopped and the scheduler has reclaimed it at the end of that frame's end-of-frame phase.
-class Coroutine {
+namespace detail {
+// The scheduler's bookkeeping of one started task. Owned by the TaskScheduler's table and reclaimed at
+// the end of the frame in which the task finished; only the scheduler and the awaiters see it (users
+// hold a Coroutine).
+class CoroutineRecord {
  public:
-  Coroutine(const Coroutine&) = delete;
-  Coroutine& operator=(const Coroutine&) = delete;
-
-  bool IsFinished() const noexcept { return m_finished; }  // ended, failed or stopped
-  Component* GetOwner() const noexcept { return m_owner; }
+  CoroutineRecord(const CoroutineRecord&) = delete;
+  CoroutineRecord& operator=(const CoroutineRecord&) = delete;
 
  private:
-  friend class TaskScheduler;
-  friend class WaitInstruction;
-  friend class detail::NestedTaskAwaiter;
-  Coroutine() = default;
+  friend class engine::Coroutine;
+  friend class engine::TaskScheduler;
+  friend class engine::WaitInstruction;
+  friend class NestedTaskAwaiter;
+  CoroutineRecord() = default;
 
+  Coroutine m_id;  // the handle naming this record
   Task::Handle m_handle;
   Component* m_owner = nullptr;
   std::function<void()> m_before;
@@ -202,14 +233,18 @@ class Coroutine {
   std::uint64_t m_steppedPhase = 0;  // the last task phase that resumed it
 
   // The current wait.
-  detail::WaitKind m_waitKind = detail::WaitKind::NextFrame;
+  WaitKind m_waitKind = WaitKind::NextFrame;
   int m_waitFrame = 0;       // the frame the wait began in
   double m_waitStart = 0.0;  // clock value when the wait began (seconds waits)
   float m_waitSeconds = 0.0f;
   std::function<bool()> m_predicate;
-  Coroutine* m_awaited = nullptr;
-  std::shared_ptr<const detail::AsyncState> m_async;
-  std::vector<Coroutine*> m_waiters;  // tasks waiting for this one to end
+  // Raw pointers between live records: a record leaves its awaited task's waiter list when its wait
+  // ends (ClearWait) and every waiter is let go when the awaited task finishes, so neither outlives
+  // the record it points to.
+  CoroutineRecord* m_awaited = nullptr;
+  std::shared_ptr<const AsyncState> m_async;
+  std::vector<CoroutineRecord*> m_waiters;  // tasks waiting for this one to end
 };
+}  // namespace detail
 
 }  // namespace engine

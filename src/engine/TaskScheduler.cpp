@@ -15,14 +15,24 @@
 namespace engine {
 namespace {
 
+using detail::CoroutineRecord;
 using detail::WaitKind;
 
 // Frame steps are floats: a wait of exactly n steps must not slip a frame because their sum rounds a
 // hair below it.
 constexpr double kSecondsTolerance = 1e-5;
 
+// A place in the record table. The generation moves on whenever the slot's record is reclaimed, so
+// handles to the old record stop matching before the slot is given to another task.
+struct Slot {
+  std::unique_ptr<CoroutineRecord> record;
+  std::uint32_t generation = 0;
+};
+
 struct SchedulerState {
-  std::vector<std::unique_ptr<Coroutine>> records;  // in start order
+  std::vector<Slot> slots;               // a Coroutine's m_slot is 1 + the index
+  std::vector<std::uint32_t> freeSlots;  // indexes, reused last-freed first
+  std::vector<CoroutineRecord*> records;  // the live records, in start order
   std::uint64_t phase = 0;                          // serial number of the latest task phase
   int lastEndFrame = 0;                             // frame count at the latest end-of-frame phase
   int runningDepth = 0;                             // tasks inside a step (nested starts stack up)
@@ -65,24 +75,75 @@ void DestroyFrame(Task::Handle& handle) {
   if (h) h.destroy();
 }
 
+std::uint32_t AcquireSlot() {
+  SchedulerState& s = S();
+  if (!s.freeSlots.empty()) {
+    const std::uint32_t index = s.freeSlots.back();
+    s.freeSlots.pop_back();
+    return index;
+  }
+  s.slots.emplace_back();
+  return static_cast<std::uint32_t>(s.slots.size() - 1);
+}
+
+// Moves the record out of its slot (the caller destroys it, once the tables are consistent again:
+// destroying its hooks may start tasks) and frees the slot under a new generation.
+std::unique_ptr<CoroutineRecord> ReleaseSlot(std::uint32_t index) {
+  SchedulerState& s = S();
+  Slot& slot = s.slots[index];
+  std::unique_ptr<CoroutineRecord> record = std::move(slot.record);
+  // A slot whose generation wrapped around is retired: an old handle must never match a new task.
+  if (++slot.generation != 0) s.freeSlots.push_back(index);
+  return record;
+}
+
 }  // namespace
 
-Coroutine* TaskScheduler::Start(Component* owner, Task task, StepHooks hooks) {
+bool Coroutine::IsFinished() const noexcept {
+  const CoroutineRecord* r = TaskScheduler::Find(*this);
+  return r == nullptr || r->m_finished;
+}
+
+Component* Coroutine::GetOwner() const noexcept {
+  const CoroutineRecord* r = TaskScheduler::Find(*this);
+  return r != nullptr && !r->m_finished ? r->m_owner : nullptr;
+}
+
+void Coroutine::Stop() const { TaskScheduler::Stop(*this); }
+
+CoroutineRecord* TaskScheduler::Find(Coroutine c) noexcept {
+  const SchedulerState& s = S();
+  if (c.m_slot == 0 || c.m_slot > s.slots.size()) return nullptr;
+  const Slot& slot = s.slots[c.m_slot - 1];
+  return slot.generation == c.m_generation ? slot.record.get() : nullptr;
+}
+
+Coroutine TaskScheduler::Start(Component* owner, Task task, StepHooks hooks) {
   if (!task.IsValid()) throw ArgumentNullException("The task is empty.", "task");
-  std::unique_ptr<Coroutine> record(new Coroutine());
-  Coroutine* c = record.get();
+  SchedulerState& s = S();
+  std::unique_ptr<CoroutineRecord> record(new CoroutineRecord());
+  CoroutineRecord* c = record.get();
   c->m_handle = task.Release();
   c->m_owner = owner;
   c->m_before = std::move(hooks.before);
   c->m_after = std::move(hooks.after);
   c->m_handle.promise().record = c;
-  S().records.push_back(std::move(record));
+  s.records.reserve(s.records.size() + 1);  // nothing below may throw once the slot is taken
+  const std::uint32_t index = AcquireSlot();
+  c->m_id = Coroutine(index + 1, s.slots[index].generation);
+  s.slots[index].record = std::move(record);
+  s.records.push_back(c);
+  const Coroutine id = c->m_id;
   Step(c);
-  return c;
+  return id;
 }
 
-void TaskScheduler::Stop(Coroutine* c) {
-  if (!c || c->m_finished) return;
+void TaskScheduler::Stop(Coroutine c) {
+  if (Record* r = Find(c)) StopRecord(r);
+}
+
+void TaskScheduler::StopRecord(Record* c) {
+  if (c->m_finished) return;
   Finish(c);
   // A running frame is destroyed by its step once it has suspended.
   if (!c->m_running) DestroyFrame(c->m_handle);
@@ -92,8 +153,8 @@ void TaskScheduler::StopAll(Component* owner) {
   // By index: destructors in a destroyed frame may start tasks, which grows the list.
   auto& records = S().records;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    Coroutine* c = records[i].get();
-    if (c->m_owner == owner) Stop(c);
+    CoroutineRecord* c = records[i];
+    if (c->m_owner == owner) StopRecord(c);
   }
 }
 
@@ -103,11 +164,9 @@ void TaskScheduler::ResumeFrame() {
     throw InvalidOperationException("Task phase started from inside a task.");
   const std::uint64_t phase = ++s.phase;
   PhaseScope scope;
-  std::vector<Coroutine*> snapshot;
-  snapshot.reserve(s.records.size());
-  for (const auto& r : s.records) snapshot.push_back(r.get());
+  const std::vector<CoroutineRecord*> snapshot = s.records;
 
-  auto tryStep = [phase](Coroutine* c, bool onlyEvents) {
+  auto tryStep = [phase](CoroutineRecord* c, bool onlyEvents) {
     if (c->m_finished || c->m_steppedPhase == phase) return false;
     if (onlyEvents && c->m_waitKind != WaitKind::Ready && c->m_waitKind != WaitKind::Async) return false;
     bool due = false;
@@ -116,7 +175,7 @@ void TaskScheduler::ResumeFrame() {
     } catch (...) {
       // A failing wait predicate ends the task like an exception in its body.
       LogCurrent(std::current_exception(), c->m_owner);
-      Stop(c);
+      StopRecord(c);
       return false;
     }
     if (!due) return false;
@@ -125,11 +184,11 @@ void TaskScheduler::ResumeFrame() {
     return true;
   };
 
-  for (Coroutine* c : snapshot) tryStep(c, false);
+  for (CoroutineRecord* c : snapshot) tryStep(c, false);
   // Tasks that ended or operations that completed during this phase release their waiters in it too.
   for (bool progress = true; progress;) {
     progress = false;
-    for (Coroutine* c : snapshot) progress = tryStep(c, true) || progress;
+    for (CoroutineRecord* c : snapshot) progress = tryStep(c, true) || progress;
   }
 }
 
@@ -142,23 +201,30 @@ void TaskScheduler::ResumeEndOfFrame() {
   s.lastEndFrame = frame;  // from here on, waiting for the end of frame means the next frame's
   {
     PhaseScope scope;
-    std::vector<Coroutine*> snapshot;
-    snapshot.reserve(s.records.size());
-    for (const auto& r : s.records) snapshot.push_back(r.get());
-    for (Coroutine* c : snapshot) {
+    const std::vector<CoroutineRecord*> snapshot = s.records;
+    for (CoroutineRecord* c : snapshot) {
       if (!c->m_finished && c->m_waitKind == WaitKind::EndOfFrame && c->m_waitFrame <= frame) Step(c);
     }
   }
-  std::erase_if(s.records,
-                [](const std::unique_ptr<Coroutine>& r) { return r->m_finished && !r->m_running; });
+  // Reclaimed records are destroyed only after the list is settled: destroying their hooks may start
+  // tasks.
+  std::vector<std::unique_ptr<CoroutineRecord>> reclaimed;
+  std::erase_if(s.records, [&reclaimed](CoroutineRecord* r) {
+    if (!r->m_finished || r->m_running) return false;
+    reclaimed.push_back(ReleaseSlot(r->m_id.m_slot - 1));
+    return true;
+  });
 }
 
 void TaskScheduler::Clear() {
   SchedulerState& s = S();
   if (s.runningDepth > 0 || s.inPhase) throw InvalidOperationException("Tasks cleared from inside a task.");
-  for (std::size_t i = 0; i < s.records.size(); ++i) Stop(s.records[i].get());
+  for (std::size_t i = 0; i < s.records.size(); ++i) StopRecord(s.records[i]);
   // Moved out first: destroying a record's hooks may start a task, which then survives the clear.
-  auto old = std::move(s.records);
+  // The slots stay (under new generations), so handles from before the clear never name a new task.
+  std::vector<std::unique_ptr<CoroutineRecord>> old;
+  old.reserve(s.records.size());
+  for (CoroutineRecord* r : s.records) old.push_back(ReleaseSlot(r->m_id.m_slot - 1));
   s.records.clear();
   s.lastEndFrame = 0;
 }
@@ -166,10 +232,10 @@ void TaskScheduler::Clear() {
 std::size_t TaskScheduler::ActiveCount() {
   const auto& records = S().records;
   return static_cast<std::size_t>(
-      std::count_if(records.begin(), records.end(), [](const auto& r) { return !r->m_finished; }));
+      std::count_if(records.begin(), records.end(), [](const CoroutineRecord* r) { return !r->m_finished; }));
 }
 
-void TaskScheduler::BeginWait(Coroutine* c, WaitKind kind) {
+void TaskScheduler::BeginWait(Record* c, WaitKind kind) {
   if (c->m_finished) return;
   const int frame = Time::FrameCount();
   c->m_waitKind = kind;
@@ -190,14 +256,14 @@ void TaskScheduler::BeginWait(Coroutine* c, WaitKind kind) {
   }
 }
 
-void TaskScheduler::WaitFor(Coroutine* c, Coroutine* other) {
+void TaskScheduler::WaitFor(Record* c, Record* other) {
   if (c->m_finished) return;
   BeginWait(c, WaitKind::Task);
   c->m_awaited = other;
   other->m_waiters.push_back(c);
 }
 
-void TaskScheduler::Step(Coroutine* c) {
+void TaskScheduler::Step(Record* c) {
   SchedulerState& s = S();
   ClearWait(c);
   c->m_running = true;
@@ -239,16 +305,16 @@ void TaskScheduler::Step(Coroutine* c) {
   --s.runningDepth;
 }
 
-void TaskScheduler::Finish(Coroutine* c) {
+void TaskScheduler::Finish(Record* c) {
   c->m_finished = true;
   ClearWait(c);
-  for (Coroutine* waiter : std::exchange(c->m_waiters, {})) {
+  for (CoroutineRecord* waiter : std::exchange(c->m_waiters, {})) {
     waiter->m_awaited = nullptr;
     waiter->m_waitKind = WaitKind::Ready;
   }
 }
 
-void TaskScheduler::ClearWait(Coroutine* c) {
+void TaskScheduler::ClearWait(Record* c) {
   if (c->m_waitKind == WaitKind::Task && c->m_awaited) {
     std::erase(c->m_awaited->m_waiters, c);
   }
@@ -258,7 +324,7 @@ void TaskScheduler::ClearWait(Coroutine* c) {
   c->m_waitKind = WaitKind::Ready;
 }
 
-bool TaskScheduler::IsDue(Coroutine* c) {
+bool TaskScheduler::IsDue(Record* c) {
   const int frame = Time::FrameCount();
   switch (c->m_waitKind) {
     case WaitKind::NextFrame:

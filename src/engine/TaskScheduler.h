@@ -3,7 +3,7 @@
 //
 // Order and timing rules:
 // - Start runs the task at once to its first wait, like a plain call; a task that never waits ends
-//   inside Start (its Coroutine* is then already finished).
+//   inside Start (its Coroutine is then already finished).
 // - A phase resumes the tasks that were started before it began, in start order, each at most once.
 //   Tasks started during a phase wait for the next one.
 // - A task waiting for another task or for an operation that ends during the task phase resumes later
@@ -14,7 +14,8 @@
 //   runs (it stopped itself, or a task it started stopped it) runs on to its next wait, is never
 //   resumed after that, and its frame is destroyed there. Stopping a task does not stop the tasks it
 //   is waiting for.
-// - Finished records are reclaimed at the end of ResumeEndOfFrame.
+// - Finished records are reclaimed at the end of ResumeEndOfFrame. Their slots are reused by later
+//   starts under a new generation, so a Coroutine kept from before stays dead (see Coroutine).
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +36,9 @@ class TaskScheduler {
 
   // Throws ArgumentNullException for an empty task. The owner is only stored (for StopAll and
   // GetOwner); it may be null.
-  static Coroutine* Start(Component* owner, Task task, StepHooks hooks = {});
+  static Coroutine Start(Component* owner, Task task, StepHooks hooks = {});
   // Null and finished tasks are ignored.
-  static void Stop(Coroutine* c);
+  static void Stop(Coroutine c);
   static void StopAll(Component* owner);  // when the owner is destroyed or its GameObject deactivated
   static void ResumeFrame();              // task phase of RunFrame
   static void ResumeEndOfFrame();         // end-of-frame phase, before deferred destroys
@@ -47,15 +48,20 @@ class TaskScheduler {
   static std::size_t ActiveCount();  // started and not yet finished
 
  private:
+  friend class Coroutine;
   friend class WaitInstruction;
   friend class detail::NestedTaskAwaiter;
+  using Record = detail::CoroutineRecord;
 
-  static void BeginWait(Coroutine* c, detail::WaitKind kind);
-  static void WaitFor(Coroutine* c, Coroutine* other);
-  static void Step(Coroutine* c);
-  static void Finish(Coroutine* c);
-  static void ClearWait(Coroutine* c);
-  static bool IsDue(Coroutine* c);
+  // The record a handle names, or null when the handle is null or its record was reclaimed.
+  static Record* Find(Coroutine c) noexcept;
+  static void StopRecord(Record* c);
+  static void BeginWait(Record* c, detail::WaitKind kind);
+  static void WaitFor(Record* c, Record* other);
+  static void Step(Record* c);
+  static void Finish(Record* c);
+  static void ClearWait(Record* c);
+  static bool IsDue(Record* c);
 };
 
 }  // namespace engine

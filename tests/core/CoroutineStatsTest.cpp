@@ -75,10 +75,11 @@ class CoroutineStatsTest : public kxtest::EngineTest {
   // The sequence number the next tracked task will get (this one's is used up).
   static int NextSeq() { return kx::TrackedCoroutine(Nothing()).GetSeqID() + 1; }
 
-  // Frames until the three steps of YieldTwice ran (a finished Coroutine* is reclaimed, so it is not
-  // asked).
-  void RunUntilDone() {
-    for (int i = 0; i < 10 && runner->steps < 3; ++i) engine::Engine::RunFrame(0.1f);
+  // Frames until the task has finished. It is asked once more after the frame that reclaimed its
+  // record: the handle must still read as finished.
+  static void RunUntilDone(engine::Coroutine c) {
+    for (int i = 0; i < 10 && !c.IsFinished(); ++i) engine::Engine::RunFrame(0.1f);
+    EXPECT_TRUE(c.IsFinished());
   }
 
   void RegisterCollect() {
@@ -91,15 +92,16 @@ class CoroutineStatsTest : public kxtest::EngineTest {
 };
 
 TEST_F(CoroutineStatsTest, TrackingOffIsAPlainStart) {
-  engine::Coroutine* c = RuntimeCoroutineTracker::InvokeStart(runner, runner->YieldTwice());
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->GetOwner(), runner);
+  engine::Coroutine c = RuntimeCoroutineTracker::InvokeStart(runner, runner->YieldTwice());
+  ASSERT_FALSE(c.IsNull());
+  EXPECT_EQ(c.GetOwner(), runner);
   EXPECT_EQ(runner->steps, 1);  // ran to its first wait
-  RunUntilDone();
+  RunUntilDone(c);
   EXPECT_EQ(runner->steps, 3);
+  EXPECT_EQ(c.GetOwner(), nullptr);
 
   RegisterCollect();
-  EXPECT_NE(RuntimeCoroutineTracker::InvokeStart(runner, "Collect", Value(5)), nullptr);
+  EXPECT_FALSE(RuntimeCoroutineTracker::InvokeStart(runner, "Collect", Value(5)).IsNull());
   EXPECT_EQ(runner->received, std::vector<Value>{Value(5)});
 
   EXPECT_TRUE(Stats().GetActivities().empty());
@@ -110,9 +112,9 @@ TEST_F(CoroutineStatsTest, TrackingWithoutTheBroadcastLogsEveryRecordAsAnError) 
   CoroutineRuntimeTrackingConfig::EnableTracking = true;
   const int seq = NextSeq();
   log.Clear();
-  engine::Coroutine* c = RuntimeCoroutineTracker::InvokeStart(runner, runner->YieldTwice());
-  ASSERT_NE(c, nullptr);
-  RunUntilDone();
+  engine::Coroutine c = RuntimeCoroutineTracker::InvokeStart(runner, runner->YieldTwice());
+  ASSERT_FALSE(c.IsNull());
+  RunUntilDone(c);
   EXPECT_EQ(runner->steps, 3);
 
   const std::string created = kx::StringFormat(
@@ -145,9 +147,9 @@ TEST_F(CoroutineStatsTest, BroadcastHandsOverCreationStepsAndEndInOrder) {
   broadcasts.clear();
   written.clear();
 
-  engine::Coroutine* c = RuntimeCoroutineTracker::InvokeStart(runner, runner->YieldTwice(), "StatsRunner+<YieldTwice>d__3");
-  ASSERT_NE(c, nullptr);
-  RunUntilDone();
+  engine::Coroutine c = RuntimeCoroutineTracker::InvokeStart(runner, runner->YieldTwice(), "StatsRunner+<YieldTwice>d__3");
+  ASSERT_FALSE(c.IsNull());
+  RunUntilDone(c);
   EXPECT_TRUE(log.Entries().empty());
 
   const kx::CoroutineActivityList& records = Stats().GetActivities();
@@ -201,19 +203,19 @@ TEST_F(CoroutineStatsTest, StartByNameWithTrackingOn) {
   RuntimeCoroutineTracker::RegisterRoutine("StatsRunner", "NotRoutine",
                                            [](engine::Component&, const Value&) { return engine::Task(); });
 
-  EXPECT_NE(RuntimeCoroutineTracker::InvokeStart(runner, "Collect", Value("payload")), nullptr);
+  EXPECT_FALSE(RuntimeCoroutineTracker::InvokeStart(runner, "Collect", Value("payload")).IsNull());
   EXPECT_EQ(runner->received, std::vector<Value>{Value("payload")});
-  EXPECT_NE(RuntimeCoroutineTracker::InvokeStart(runner, "Collect", Value()), nullptr);  // no argument
+  EXPECT_FALSE(RuntimeCoroutineTracker::InvokeStart(runner, "Collect", Value()).IsNull());  // no argument
   ASSERT_EQ(runner->received.size(), 2u);
   EXPECT_TRUE(runner->received[1].IsNull());
   const auto* creation = dynamic_cast<const kx::CoroutineCreation*>(Stats().GetActivities().at(0).get());
   ASSERT_NE(creation, nullptr);
   EXPECT_EQ(creation->mangledName, "StatsRunner+{Collect}");
 
-  EXPECT_EQ(RuntimeCoroutineTracker::InvokeStart(nullptr, "Collect", Value()), nullptr);
-  EXPECT_EQ(RuntimeCoroutineTracker::InvokeStart(runner, "Missing", Value()), nullptr);
-  EXPECT_EQ(RuntimeCoroutineTracker::InvokeStart(runner, "NotRoutine", Value()), nullptr);
-  EXPECT_EQ(RuntimeCoroutineTracker::InvokeStart(nullptr, runner->YieldTwice()), nullptr);
+  EXPECT_TRUE(RuntimeCoroutineTracker::InvokeStart(nullptr, "Collect", Value()).IsNull());
+  EXPECT_TRUE(RuntimeCoroutineTracker::InvokeStart(runner, "Missing", Value()).IsNull());
+  EXPECT_TRUE(RuntimeCoroutineTracker::InvokeStart(runner, "NotRoutine", Value()).IsNull());
+  EXPECT_TRUE(RuntimeCoroutineTracker::InvokeStart(nullptr, runner->YieldTwice()).IsNull());
   EXPECT_EQ(log.Count(engine::LogType::Exception, "invalid initiator (null type)"), 1);
   EXPECT_EQ(log.Count(engine::LogType::Exception, "Invalid method Missing (method not found)"), 1);
   EXPECT_EQ(log.Count(engine::LogType::Exception, "Invalid method NotRoutine (not an IEnumerator)"), 1);

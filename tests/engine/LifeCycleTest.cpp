@@ -212,7 +212,7 @@ TEST_F(LifeCycleTest, DeactivationStopsTasksButDisablingDoesNot) {
   EXPECT_EQ(engine::TaskScheduler::ActiveCount(), 1u);
   go->SetActive(false);
   EXPECT_EQ(engine::TaskScheduler::ActiveCount(), 0u);
-  EXPECT_EQ(a->StartCoroutine(forever()), nullptr);  // inactive objects cannot start tasks
+  EXPECT_TRUE(a->StartCoroutine(forever()).IsNull());  // inactive objects cannot start tasks
   EXPECT_EQ(log.Count(engine::LogType::Error, "Coroutine couldn't be started"), 1);
 }
 

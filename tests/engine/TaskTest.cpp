@@ -54,7 +54,7 @@ class TaskTest : public kxtest::EngineTest {
     return flag ? Time::FrameCount() : 0;
   }
 
-  static Coroutine* Start(Task task, Component* owner = nullptr) {
+  static Coroutine Start(Task task, Component* owner = nullptr) {
     return TaskScheduler::Start(owner, std::move(task));
   }
 };
@@ -165,10 +165,10 @@ TEST_F(TaskTest, PredicatesAreCheckedFromTheNextFrame) {
 
 TEST_F(TaskTest, ThrowingPredicateEndsTheTask) {
   bool done = false;
-  Coroutine* c =
+  Coroutine c =
       Start(SetAfter(engine::WaitUntil([]() -> bool { throw std::runtime_error("bad predicate"); }), &done));
   FrameToTaskPhase();
-  EXPECT_TRUE(c->IsFinished());
+  EXPECT_TRUE(c.IsFinished());
   EXPECT_FALSE(done);
   EXPECT_EQ(log.Count(engine::LogType::Exception, "bad predicate"), 1);
 }
@@ -181,7 +181,7 @@ Task Frames(int n, int* ended = nullptr) {
 TEST_F(TaskTest, AwaitingAnotherTaskResumesWhenItEnds) {
   int innerEnd = 0;
   int outerEnd = 0;
-  Coroutine* inner = nullptr;
+  Coroutine inner = nullptr;
   auto outer = [&]() -> Task {
     co_await engine::WaitForNextFrame();
     co_await inner;
@@ -196,22 +196,32 @@ TEST_F(TaskTest, AwaitingAnotherTaskResumesWhenItEnds) {
 }
 
 TEST_F(TaskTest, AwaitingAFinishedOrNullTaskGoesOnAtOnce) {
-  Coroutine* ended = Start(Frames(0));
-  ASSERT_TRUE(ended->IsFinished());
+  Coroutine ended = Start(Frames(0));
+  ASSERT_TRUE(ended.IsFinished());
   int steps = 0;
   auto routine = [&]() -> Task {
     co_await ended;
     ++steps;
-    co_await static_cast<Coroutine*>(nullptr);
+    co_await Coroutine();
     ++steps;
   };
-  Coroutine* c = Start(routine());
+  Coroutine c = Start(routine());
   EXPECT_EQ(steps, 2);
-  EXPECT_TRUE(c->IsFinished());
+  EXPECT_TRUE(c.IsFinished());
+
+  // The null handle (a refused start) reads like a finished task, but stays distinguishable.
+  const Coroutine none = nullptr;
+  EXPECT_TRUE(none.IsNull());
+  EXPECT_TRUE(none == nullptr);
+  EXPECT_TRUE(none.IsFinished());
+  EXPECT_EQ(none.GetOwner(), nullptr);
+  none.Stop();
+  EXPECT_FALSE(c.IsNull());
+  EXPECT_FALSE(c == none);
 }
 
 TEST_F(TaskTest, TaskWaitingForAStoppedTaskResumesInTheNextTaskPhase) {
-  Coroutine* inner = Start(Frames(100));
+  Coroutine inner = Start(Frames(100));
   bool done = false;
   Start(SetAfter(inner, &done));
   Frame();
@@ -323,18 +333,67 @@ Task Guarded(int* destroyed, int* steps) {
 TEST_F(TaskTest, StopDestroysTheFrame) {
   int destroyed = 0;
   int steps = 0;
-  Coroutine* c = Start(Guarded(&destroyed, &steps));
+  Coroutine c = Start(Guarded(&destroyed, &steps));
   Frame();
   EXPECT_EQ(steps, 2);
   TaskScheduler::Stop(c);
   EXPECT_EQ(destroyed, 1);
-  EXPECT_TRUE(c->IsFinished());
+  EXPECT_TRUE(c.IsFinished());
   EXPECT_EQ(TaskScheduler::ActiveCount(), 0u);
-  TaskScheduler::Stop(c);  // a finished task is ignored; the record lives until the end of the frame
+  TaskScheduler::Stop(c);  // a finished task is ignored
   TaskScheduler::Stop(nullptr);
   Frame();
   EXPECT_EQ(steps, 2);
   EXPECT_EQ(destroyed, 1);
+}
+
+// A kept handle outlives its record: after the task ended, its record was reclaimed and a new task
+// took the freed slot, the handle still names only the old task, frame after frame.
+TEST_F(TaskTest, KeptHandleNeverSeesTheTaskThatReusedItsSlot) {
+  Coroutine old = Start(Frames(1), FakeOwner(1));
+  EXPECT_EQ(old.GetOwner(), FakeOwner(1));
+  // A wait made while the old task runs, awaited only after its slot changed hands.
+  bool lateDone = false;
+  auto late = [&lateDone](engine::WaitInstruction wait) -> Task {
+    for (int i = 0; i < 3; ++i) co_await engine::WaitForNextFrame();
+    co_await wait;
+    lateDone = true;
+  };
+  Start(late(old));
+  Frame();  // the old task ends in this frame's task phase and is reclaimed at its end
+
+  int destroyed = 0;
+  int steps = 0;
+  // The only free slot is the old task's, so this start reuses it.
+  const Coroutine fresh = Start(Guarded(&destroyed, &steps), FakeOwner(2));
+  EXPECT_FALSE(fresh == old);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(old.IsFinished());
+    EXPECT_EQ(old.GetOwner(), nullptr);
+    old.Stop();
+    TaskScheduler::Stop(old);
+    bool awaited = false;
+    Start(SetAfter(old, &awaited));
+    EXPECT_TRUE(awaited);  // at once, not when the slot's new task ends
+    Frame();
+  }
+  EXPECT_TRUE(lateDone);
+  EXPECT_FALSE(fresh.IsFinished());
+  EXPECT_EQ(fresh.GetOwner(), FakeOwner(2));
+  EXPECT_EQ(steps, 4);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(TaskScheduler::ActiveCount(), 1u);
+
+  // Handles from before a clear stay dead too, whatever is started after it.
+  TaskScheduler::Clear();
+  EXPECT_EQ(destroyed, 1);
+  const Coroutine after = Start(Guarded(&destroyed, &steps));
+  EXPECT_TRUE(fresh.IsFinished());
+  EXPECT_TRUE(old.IsFinished());
+  EXPECT_FALSE(after.IsFinished());
+  fresh.Stop();
+  EXPECT_FALSE(after.IsFinished());
 }
 
 TEST_F(TaskTest, ClearDestroysEveryFrame) {
@@ -350,16 +409,18 @@ TEST_F(TaskTest, ClearDestroysEveryFrame) {
 TEST_F(TaskTest, StopAllStopsOnlyThatOwnersTasks) {
   int destroyed = 0;
   int steps = 0;
-  Coroutine* a1 = Start(Guarded(&destroyed, &steps), FakeOwner(1));
-  Coroutine* a2 = Start(Guarded(&destroyed, &steps), FakeOwner(1));
-  Coroutine* b = Start(Guarded(&destroyed, &steps), FakeOwner(2));
-  Coroutine* none = Start(Guarded(&destroyed, &steps));
-  EXPECT_EQ(a1->GetOwner(), FakeOwner(1));
+  Coroutine a1 = Start(Guarded(&destroyed, &steps), FakeOwner(1));
+  Coroutine a2 = Start(Guarded(&destroyed, &steps), FakeOwner(1));
+  Coroutine b = Start(Guarded(&destroyed, &steps), FakeOwner(2));
+  Coroutine none = Start(Guarded(&destroyed, &steps));
+  EXPECT_EQ(a1.GetOwner(), FakeOwner(1));
   TaskScheduler::StopAll(FakeOwner(1));
-  EXPECT_TRUE(a1->IsFinished());
-  EXPECT_TRUE(a2->IsFinished());
-  EXPECT_FALSE(b->IsFinished());
-  EXPECT_FALSE(none->IsFinished());
+  EXPECT_TRUE(a1.IsFinished());
+  EXPECT_TRUE(a2.IsFinished());
+  EXPECT_EQ(a1.GetOwner(), nullptr);  // already before the record is reclaimed
+  EXPECT_FALSE(b.IsFinished());
+  EXPECT_EQ(b.GetOwner(), FakeOwner(2));
+  EXPECT_FALSE(none.IsFinished());
   EXPECT_EQ(destroyed, 2);
   steps = 0;
   Frame();
@@ -369,8 +430,8 @@ TEST_F(TaskTest, StopAllStopsOnlyThatOwnersTasks) {
 TEST_F(TaskTest, TaskCanStopItselfAndOthersFromInsideAStep) {
   int destroyed = 0;
   int steps = 0;
-  Coroutine* victim = Start(Guarded(&destroyed, &steps), FakeOwner(1));
-  Coroutine* self = nullptr;
+  Coroutine victim = Start(Guarded(&destroyed, &steps), FakeOwner(1));
+  Coroutine self = nullptr;
   bool pastStop = false;
   bool pastWait = false;
   auto routine = [&]() -> Task {
@@ -384,8 +445,8 @@ TEST_F(TaskTest, TaskCanStopItselfAndOthersFromInsideAStep) {
   };
   self = Start(routine());
   FrameToTaskPhase();
-  EXPECT_TRUE(victim->IsFinished());
-  EXPECT_TRUE(self->IsFinished());
+  EXPECT_TRUE(victim.IsFinished());
+  EXPECT_TRUE(self.IsFinished());
   EXPECT_TRUE(pastStop);
   EXPECT_FALSE(pastWait);
   EXPECT_EQ(destroyed, 2);
@@ -396,7 +457,7 @@ TEST_F(TaskTest, TaskCanStopItselfAndOthersFromInsideAStep) {
 
 TEST_F(TaskTest, NestedTaskCanStopItsParentOnItsFirstStep) {
   int destroyed = 0;
-  Coroutine* parent = nullptr;
+  Coroutine parent = nullptr;
   bool parentResumed = false;
   auto child = [&]() -> Task {
     TaskScheduler::StopAll(FakeOwner(3));  // the parent and this one
@@ -408,7 +469,7 @@ TEST_F(TaskTest, NestedTaskCanStopItsParentOnItsFirstStep) {
     parentResumed = true;
   };
   parent = Start(routine(), FakeOwner(3));
-  EXPECT_TRUE(parent->IsFinished());
+  EXPECT_TRUE(parent.IsFinished());
   EXPECT_FALSE(parentResumed);
   EXPECT_EQ(destroyed, 1);
   Frame();
@@ -420,11 +481,11 @@ TEST_F(TaskTest, ExceptionIsLoggedAndItsAwaiterResumes) {
     co_await engine::WaitForNextFrame();
     throw engine::InvalidOperationException("task failed");
   };
-  Coroutine* f = Start(failing());
+  Coroutine f = Start(failing());
   bool awaiterDone = false;
   Start(SetAfter(f, &awaiterDone));
   FrameToTaskPhase();
-  EXPECT_TRUE(f->IsFinished());
+  EXPECT_TRUE(f.IsFinished());
   EXPECT_TRUE(awaiterDone);
   EXPECT_EQ(log.Count(engine::LogType::Exception, "task failed"), 1);
 
@@ -433,7 +494,7 @@ TEST_F(TaskTest, ExceptionIsLoggedAndItsAwaiterResumes) {
     throw std::runtime_error("early failure");
     co_return;
   };
-  EXPECT_TRUE(Start(early())->IsFinished());
+  EXPECT_TRUE(Start(early()).IsFinished());
   EXPECT_EQ(log.Count(engine::LogType::Exception, "early failure"), 1);
 }
 
@@ -501,9 +562,9 @@ TEST_F(TaskTest, TasksStopWhenTheirComponentIsDestroyedOrDeactivated) {
   Runner* doomed = go->AddComponent<Runner>();
   Runner* other = engine::GameObject::Create("other")->AddComponent<Runner>();
   int doomedDestroyed = 0, doomedSteps = 0, otherDestroyed = 0, otherSteps = 0;
-  Coroutine* c = doomed->StartCoroutine(Guarded(&doomedDestroyed, &doomedSteps));
+  Coroutine c = doomed->StartCoroutine(Guarded(&doomedDestroyed, &doomedSteps));
   other->StartCoroutine(Guarded(&otherDestroyed, &otherSteps));
-  EXPECT_EQ(c->GetOwner(), doomed);
+  EXPECT_EQ(c.GetOwner(), doomed);
   engine::Engine::RunFrame(0.1f);
   EXPECT_EQ(doomedSteps, 2);
 
