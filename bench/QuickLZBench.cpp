@@ -1,0 +1,158 @@
+// QuickLZ block decode, levels 1 and 3, on the larger reference vectors, against lz4's safe decode
+// of the same raw input (compressed with LZ4_compress_default) in the same run. Reports decoded
+// MB/s of both (1 MB = 10^6 bytes of output), qlz_over_lz4 (the speed ratio) and both block sizes.
+// Without the shared vectors folder, similar data is generated and compressed with our encoder.
+
+#include <benchmark/benchmark.h>
+#include <lz4.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "native/quicklz/Decoder.h"
+#include "native/quicklz/Encoder.h"
+
+namespace {
+
+namespace qlz = native::quicklz;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+const char* const kNames[] = {"mixed_70000", "repetitive_5000", "random_4096"};
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Stand-in input: word text, fixed-size records and random bytes, in the proportions of the
+// mixed vector.
+Bytes Generated(const std::string& name) {
+  std::uint32_t x = 0x1234567u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  const char* words[] = {"alpha", "beta", "gamma", "delta", "red", "green", "blue", "omega"};
+  Bytes out;
+  if (name == "random_4096") {
+    for (int i = 0; i < 4096; ++i) out.push_back(static_cast<std::uint8_t>(next() >> 24));
+    return out;
+  }
+  const std::size_t size = name == "mixed_70000" ? 70000 : 5000;
+  while (out.size() < size * 6 / 10) {
+    const char* w = words[next() % 8];
+    out.insert(out.end(), w, w + std::strlen(w));
+    out.push_back(next() % 12 == 0 ? '\n' : ' ');
+  }
+  for (std::uint32_t i = 0; out.size() < size * 9 / 10; ++i) {
+    const std::uint32_t record[4] = {i, next() % 64, 0xC0DE, i * 3};
+    out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(record), reinterpret_cast<const std::uint8_t*>(record + 4));
+  }
+  while (out.size() < size) out.push_back(static_cast<std::uint8_t>(next() >> 24));
+  return out;
+}
+
+struct Input {
+  Bytes raw;
+  Bytes qlzBlock;
+  Bytes lz4Block;
+  bool reference = false;
+};
+
+Input Load(const std::string& name, int level) {
+  const std::filesystem::path folder = std::filesystem::path(KX_SHARED_FORMATS_DIR) / "quicklz-vectors";
+  Input input;
+  input.raw = ReadFile(folder / (name + ".raw"));
+  input.qlzBlock = ReadFile(folder / (name + ".l" + std::to_string(level) + ".qlz"));
+  input.reference = !input.raw.empty() && !input.qlzBlock.empty();
+  if (!input.reference) {
+    input.raw = Generated(name);
+    input.qlzBlock.resize(qlz::MaxCompressedSize(input.raw.size()));
+    std::size_t written = 0;
+    if (qlz::Compress(input.raw, level, input.qlzBlock, written) != qlz::Result::Ok) std::abort();
+    input.qlzBlock.resize(written);
+  }
+  input.lz4Block.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(input.raw.size()))));
+  const int lz4Size = LZ4_compress_default(reinterpret_cast<const char*>(input.raw.data()),
+                                           reinterpret_cast<char*>(input.lz4Block.data()),
+                                           static_cast<int>(input.raw.size()), static_cast<int>(input.lz4Block.size()));
+  if (lz4Size <= 0) std::abort();
+  input.lz4Block.resize(static_cast<std::size_t>(lz4Size));
+  return input;
+}
+
+void BM_QuickLZDecode(benchmark::State& state, const char* name, int level) {
+  const Input input = Load(name, level);
+  Bytes out(input.raw.size());
+  // Enough decodes per timed step that the clock's cost does not matter (about 2 MB of output).
+  const int reps = static_cast<int>(std::max<std::size_t>(1, 2000000 / input.raw.size()));
+
+  // Both decoders must agree with the input before anything is timed.
+  std::size_t written = 0;
+  if (qlz::Decompress(input.qlzBlock, out, written) != qlz::Result::Ok || out != input.raw) std::abort();
+  if (LZ4_decompress_safe(reinterpret_cast<const char*>(input.lz4Block.data()), reinterpret_cast<char*>(out.data()),
+                          static_cast<int>(input.lz4Block.size()), static_cast<int>(out.size())) !=
+          static_cast<int>(out.size()) ||
+      out != input.raw) {
+    std::abort();
+  }
+
+  double qlzSeconds = 0;
+  double lz4Seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < reps; ++i) {
+      qlz::Decompress(input.qlzBlock, out, written);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+    const auto middle = Clock::now();
+    for (int i = 0; i < reps; ++i) {
+      LZ4_decompress_safe(reinterpret_cast<const char*>(input.lz4Block.data()), reinterpret_cast<char*>(out.data()),
+                          static_cast<int>(input.lz4Block.size()), static_cast<int>(out.size()));
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+    const auto end = Clock::now();
+    const double qlz = std::chrono::duration<double>(middle - start).count();
+    qlzSeconds += qlz;
+    lz4Seconds += std::chrono::duration<double>(end - middle).count();
+    state.SetIterationTime(qlz);
+  }
+  const double megabytes = static_cast<double>(state.iterations()) * reps * static_cast<double>(input.raw.size()) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * reps * static_cast<std::int64_t>(input.raw.size()));
+  state.counters["qlz_MBps"] = benchmark::Counter(megabytes / qlzSeconds);
+  state.counters["lz4_MBps"] = benchmark::Counter(megabytes / lz4Seconds);
+  state.counters["qlz_over_lz4"] = benchmark::Counter(lz4Seconds / qlzSeconds);
+  state.counters["qlz_bytes"] = benchmark::Counter(static_cast<double>(input.qlzBlock.size()));
+  state.counters["lz4_bytes"] = benchmark::Counter(static_cast<double>(input.lz4Block.size()));
+  state.SetLabel(input.reference ? "reference block" : "generated data");
+}
+
+const bool kRegistered = [] {
+  for (const char* name : kNames) {
+    for (int level : {1, 3}) {
+      const std::string title = std::string("QuickLZDecode/") + name + "/level" + std::to_string(level);
+      benchmark::RegisterBenchmark(title.c_str(), BM_QuickLZDecode, name, level)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(0.5);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#pragma once
+// A sprite: a rectangle of a texture with a pivot and a scale (pixels per world unit).
+
+#include <string_view>
+
+#include "engine/Object.h"
+#include "engine/Rect.h"
+#include "engine/Ref.h"
+#include "engine/Texture2D.h"
+#include "engine/Vector2.h"
+
+namespace engine {
+
+class Sprite : public Object {
+ public:
+  static constexpr std::string_view StaticClassName = "Sprite";
+
+  // A sprite owned by the object table. The pivot is normalised to the rectangle ((0, 0) its
+  // minimum corner, (1, 1) the maximum). Throws ArgumentException for a null texture, a rectangle
+  // that does not lie inside the texture, or a pixels-per-unit value that is not above 0.
+  static Sprite* Create(Texture2D* texture, const Rect& rect, const Vector2& pivot = {0.5f, 0.5f},
+                        float pixelsPerUnit = 100.0f);
+
+  Sprite(Texture2D* texture, const Rect& rect, const Vector2& pivot, float pixelsPerUnit);
+
+  // Null once the texture is destroyed.
+  Texture2D* GetTexture() const { return m_texture.Get(); }
+  const Rect& GetRect() const { return m_rect; }
+  // In pixels from the rectangle's minimum corner.
+  Vector2 GetPivot() const { return {m_pivot.x * m_rect.width, m_pivot.y * m_rect.height}; }
+  const Vector2& GetNormalizedPivot() const { return m_pivot; }
+  float GetPixelsPerUnit() const { return m_pixelsPerUnit; }
+
+ private:
+  Ref<Texture2D> m_texture;
+  Rect m_rect;
+  Vector2 m_pivot;
+  float m_pixelsPerUnit;
+};
+
+}  // namespace engine
