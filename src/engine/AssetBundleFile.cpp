@@ -1,5 +1,7 @@
 #include "engine/AssetBundleFile.h"
 
+#include <zlib.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
@@ -96,12 +98,6 @@ bool ParseKind(std::string_view type, BundleAssetKind& kind) {
     }
   }
   return false;
-}
-
-std::uint32_t CrcTableEntry(std::uint32_t n) {
-  std::uint32_t c = n;
-  for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  return c;
 }
 
 }  // namespace
@@ -245,14 +241,7 @@ bool AssetBundleFile::EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 std::uint32_t AssetBundleFile::Crc32(std::span<const std::uint8_t> bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) t[n] = CrcTableEntry(n);
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) c = table[(c ^ b) & 0xFFu] ^ (c >> 8);
-  return ~c;
+  return static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
 }
 
 std::string_view AssetBundleFile::KindClassName(BundleAssetKind kind) {
