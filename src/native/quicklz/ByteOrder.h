@@ -29,10 +29,13 @@ inline void Store32(std::uint8_t* p, std::uint32_t v) noexcept {
   }
 }
 
-// The level-1 hash of the 3 bytes at p: the low 12 bits of the 24-bit value XOR its high 12 bits.
+// The level-1 hash of a 24-bit value (3 bytes, the first lowest): its low 12 bits XOR its high 12.
+inline std::uint32_t Hash24(std::uint32_t x) noexcept { return (x ^ (x >> 12)) & 0xFFF; }
+
+// The level-1 hash of the 3 bytes at p. Byte loads on purpose: the decoder hashes bytes it has
+// just written, and a wider load spanning two earlier stores would stall.
 inline std::uint32_t Hash3(const std::uint8_t* p) noexcept {
-  const std::uint32_t x = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
-  return (x ^ (x >> 12)) & 0xFFF;
+  return Hash24(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
 }
 
 }  // namespace native::quicklz

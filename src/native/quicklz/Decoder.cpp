@@ -49,9 +49,9 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
   std::size_t p = 0;
   std::uint32_t w = 1;  // control word being consumed; 1 = only the sentinel left
 
-  // Level 1 names its sources by hash slot; the slots hold item starts, inserted lazily just
-  // before a lookup (no lookup can tell the difference). Byte loads for the hash: the bytes were
-  // just written, and a wider load across two stores would stall.
+  // Level 1 names its sources by hash slot. The slots hold item starts, each inserted once its 3
+  // bytes exist: literals after their run, a match start (and the 2 positions before it) with the
+  // match. So at every item start p, all positions before p - 2 are in.
   std::uint32_t* table = nullptr;
   std::uint32_t base = 0;
   std::size_t next = 0;  // first position not yet inserted
@@ -90,7 +90,6 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
           ip += 3;
           if (length < 3) return Result::BadLength;
         }
-        for (; next + 3 <= p; ++next) table[Hash3(out + next)] = base + static_cast<std::uint32_t>(next);
         const std::uint32_t entry = table[v >> 4];
         if (entry < base || entry - base + 3 > p) return Result::BadReference;
         source = entry - base;
@@ -140,11 +139,20 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
         source = p - distance;
       }
       if (p + length + 4 > size) return Result::BadLength;
-      CopyMatch(out, p, p - source, length, size);
       if constexpr (Level == 1) {
-        for (; next <= p; ++next) table[Hash3(out + next)] = base + static_cast<std::uint32_t>(next);
+        // Insert p - 2, p - 1 and p (those not yet in; positions inside the match never are),
+        // after the lookup. out[p..p+2] will equal the source's first 3 bytes, which exist already
+        // (the source is at least 3 back), so the table need not wait for the copy.
+        const std::uint32_t first = std::uint32_t{out[source]} | std::uint32_t{out[source + 1]} << 8 |
+                                    std::uint32_t{out[source + 2]} << 16;
+        const std::uint32_t before = std::uint32_t{out[p - 2]} | std::uint32_t{out[p - 1]} << 8;
+        const std::uint32_t stamp = base + static_cast<std::uint32_t>(p);
+        if (next + 2 <= p) table[Hash24((before | first << 16) & 0xFFFFFF)] = stamp - 2;
+        if (next + 1 <= p) table[Hash24((before >> 8 | first << 8) & 0xFFFFFF)] = stamp - 1;
+        table[Hash24(first)] = stamp;
         next = p + length;
       }
+      CopyMatch(out, p, p - source, length, size);
       p += length;
       w >>= 1;
     } else if (p + 11 < size) {
@@ -164,6 +172,9 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
       p += n;
       ip += n;
       w >>= n;
+      if constexpr (Level == 1) {
+        for (; next + 3 <= p; ++next) table[Hash3(out + next)] = base + static_cast<std::uint32_t>(next);
+      }
     } else {
       // The last bytes are literals whatever the flags say; control words are skipped unread.
       for (;;) {

@@ -1,0 +1,39 @@
+#pragma once
+// Placed on a UI object whose image shows a sprite carried by a priority asset. On creation (when
+// its object first becomes active, e.g. when a template is instantiated) it fills the image at once
+// when that priority asset is loaded; otherwise it shows the placeholder and waits in WeakList until
+// the priority asset is created. Registered with the component registry with its three fields.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Ref.h"
+
+namespace kx {
+
+enum class LoadPriority : std::int32_t { Priority1 = 0, Priority2 = 1, Priority3 = 2 };
+
+class LoadPriorityHelper : public engine::Component {
+  KX_COMPONENT(LoadPriorityHelper)
+
+ public:
+  // Registers the class and its fields "component", "priority" and "componentId".
+  static void Register();
+
+  // The UI image to fill.
+  engine::Ref<engine::Component> component;
+  // The kind of priority asset that holds the sprite; the run time does not read it.
+  LoadPriority priority = LoadPriority::Priority1;
+  // The name of the priority asset that holds the sprite.
+  std::string componentId;
+
+  // Helpers whose priority asset has not arrived yet. Dead entries are dropped by the next walk.
+  static std::vector<engine::Ref<LoadPriorityHelper>> WeakList;
+
+ protected:
+  void Awake() override;
+};
+
+}  // namespace kx

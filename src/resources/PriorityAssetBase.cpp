@@ -1,0 +1,100 @@
+#include "resources/PriorityAssetBase.h"
+
+#include <vector>
+
+#include "core/SingletonRegistry.h"
+#include "engine/Color32.h"
+#include "engine/Rect.h"
+#include "engine/Texture2D.h"
+#include "engine/Vector2.h"
+#include "resources/LoadPriorityHelper.h"
+
+namespace kx {
+
+std::map<std::string, engine::Ref<PriorityAssetBase>, std::less<>> PriorityAssetBase::AssetMap;
+engine::Ref<engine::Sprite> PriorityAssetBase::DefaultSprite;
+
+namespace {
+
+PriorityAssetBase::ImageAccess& Access() {
+  static PriorityAssetBase::ImageAccess access;
+  return access;
+}
+
+void ResetForTests() {
+  PriorityAssetBase::AssetMap.clear();
+  PriorityAssetBase::DefaultSprite.Reset();
+  LoadPriorityHelper::WeakList.clear();
+}
+
+void EnsureResetRegistered() {
+  static const bool registered = (SingletonRegistry::Register(&ResetForTests), true);
+  (void)registered;
+}
+
+}  // namespace
+
+void PriorityAssetBase::SetImageAccess(ImageAccess access) { Access() = std::move(access); }
+
+bool PriorityAssetBase::IsImage(const engine::Component* component) {
+  const ImageAccess& access = Access();
+  return engine::Object::IsAlive(component) && access.isImage && access.isImage(component);
+}
+
+void PriorityAssetBase::RegisterClasses() {
+  static const bool registered = [] {
+    engine::DataAsset::RegisterClass<PriorityAssetBase>();
+    engine::DataAsset::RegisterClass<Priority1Asset>();
+    engine::DataAsset::RegisterClass<Priority2Asset>();
+    engine::DataAsset::RegisterClass<Priority3Asset>();
+    return true;
+  }();
+  (void)registered;
+  EnsureResetRegistered();
+}
+
+void PriorityAssetBase::BeforeLoad(engine::Component* component) {
+  if (!IsImage(component)) return;
+  EnsureResetRegistered();
+  if (!DefaultSprite) {
+    auto* texture = engine::Object::New<engine::Texture2D>(1, 1);
+    texture->SetPixel32(0, 0, engine::Color32(0, 0, 0, 0));
+    texture->Apply();
+    DefaultSprite = engine::Sprite::Create(texture, engine::Rect(0, 0, 1, 1), engine::Vector2(0, 0));
+  }
+  Access().setSprite(component, DefaultSprite.Get());
+}
+
+void PriorityAssetBase::RestoreAsset(engine::Component* component) const {
+  if (!IsImage(component)) return;
+  auto* sprite = dynamic_cast<engine::Sprite*>(asset.Get());
+  if (sprite == nullptr) return;
+  Access().setSprite(component, sprite);
+}
+
+void PriorityAssetBase::TrackAsset(engine::Component* component) {
+  if (!IsImage(component)) return;
+  const ImageAccess& access = Access();
+  asset = access.getSprite ? access.getSprite(component) : nullptr;
+}
+
+void PriorityAssetBase::Awake() {
+  EnsureResetRegistered();
+  // Loaded from a bundle, the record's reference is set before this runs.
+  if (engine::Object* carried = GetReference("asset")) asset = carried;
+  AssetMap[GetName()] = this;
+  std::vector<engine::Ref<LoadPriorityHelper>>& list = LoadPriorityHelper::WeakList;
+  for (std::size_t i = 0; i < list.size();) {
+    LoadPriorityHelper* helper = list[i].Get();
+    if (helper == nullptr) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (helper->componentId == GetName()) {
+      RestoreAsset(helper->component.Get());
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace kx
