@@ -1,0 +1,11 @@
+#include "script/binding/Binder.h"
+#include "script/binding/Registrations.h"
+
+namespace kx::lua {
+
+void RegisterAllBindings(Binder& binder) {
+  RegisterEngineBindings(binder);
+  RegisterCoreBindings(binder);
+}
+
+}  // namespace kx::lua

@@ -1,0 +1,147 @@
+// Every member the system exposes to scripts, by class: the default binder must have each one, and
+// a fresh state must show each class and static method. A folder that binds a class adds its rows.
+
+#include <gtest/gtest.h>
+
+#include "script/binding/Bind.h"
+#include "script/binding/LuaEnv.h"
+
+namespace {
+
+using kx::lua::Binder;
+using kx::lua::MemberKind;
+
+struct Exposed {
+  const char* cls;
+  const char* member;
+  MemberKind kind;
+};
+
+constexpr MemberKind kCtor = MemberKind::Constructor;
+constexpr MemberKind kMethod = MemberKind::Method;
+constexpr MemberKind kStatic = MemberKind::StaticMethod;
+constexpr MemberKind kProp = MemberKind::Property;
+constexpr MemberKind kField = MemberKind::Field;
+constexpr MemberKind kStaticProp = MemberKind::StaticProperty;
+constexpr MemberKind kEnum = MemberKind::EnumValue;
+
+const Exposed kExposed[] = {
+    // core: Logger (the log calls; LogException takes a C++ exception and is not for scripts)
+    {"Logger", "LogDebug", kStatic}, {"Logger", "LogDebugFormat", kStatic},
+    {"Logger", "Log", kStatic}, {"Logger", "LogFormat", kStatic},
+    {"Logger", "LogWarning", kStatic}, {"Logger", "LogWarningFormat", kStatic},
+    {"Logger", "LogError", kStatic}, {"Logger", "LogErrorFormat", kStatic},
+    // core: GameConvert
+    {"GameConvert", "StringConvert", kStatic}, {"GameConvert", "BoolConvert", kStatic},
+    {"GameConvert", "IntConvert", kStatic}, {"GameConvert", "LongConvert", kStatic},
+    {"GameConvert", "FloatConvert", kStatic}, {"GameConvert", "DoubleConvert", kStatic},
+    {"GameConvert", "Vector3Convert", kStatic}, {"GameConvert", "ColorConvert", kStatic},
+    {"GameConvert", "ColorConvertFor16", kStatic}, {"GameConvert", "StringSplit", kStatic},
+    // core: checksums, digests, time
+    {"CRC32", "New", kCtor}, {"CRC32", "Reset", kMethod}, {"CRC32", "Update", kMethod},
+    {"CRC32", "Final", kMethod}, {"CRC32", "GetCRC32", kStatic},
+    {"MD5", "MD5UTF8String", kStatic},
+    {"DateTime", "New", kCtor}, {"DateTime", "milliseconds", kField}, {"DateTime", "isUtc", kField},
+    {"TimeUtil", "GetCurUnixTime", kStatic}, {"TimeUtil", "ToUnixTime", kStatic},
+    {"TimeUtil", "FromUnixTime", kStatic}, {"TimeUtil", "Double2Time", kStatic},
+    {"TimeUtil", "GetCurrentMillSecondTime", kStatic}, {"TimeUtil", "Now", kStatic}, {"TimeUtil", "UtcNow", kStatic},
+
+    // engine: objects
+    {"Object", "name", kProp}, {"Object", "GetInstanceID", kMethod}, {"Object", "IsNull", kMethod},
+    {"Object", "Destroy", kStatic}, {"Object", "DestroyImmediate", kStatic},
+    {"Object", "DontDestroyOnLoad", kStatic}, {"Object", "Instantiate", kStatic},
+    {"Component", "gameObject", kProp}, {"Component", "transform", kProp}, {"Component", "enabled", kProp},
+    {"Component", "isActiveAndEnabled", kProp}, {"Component", "GetComponent", kMethod},
+    {"Component", "IsNull", kMethod},  // inherited: every engine object has it
+    {"GameObject", "New", kStatic}, {"GameObject", "Find", kStatic}, {"GameObject", "FindWithTag", kStatic},
+    {"GameObject", "transform", kProp}, {"GameObject", "activeSelf", kProp},
+    {"GameObject", "activeInHierarchy", kProp}, {"GameObject", "layer", kProp}, {"GameObject", "tag", kProp},
+    {"GameObject", "SetActive", kMethod}, {"GameObject", "CompareTag", kMethod},
+    {"GameObject", "GetComponent", kMethod}, {"GameObject", "GetComponents", kMethod},
+    {"GameObject", "AddComponent", kMethod}, {"GameObject", "IsNull", kMethod}, {"GameObject", "name", kProp},
+    {"Transform", "position", kProp}, {"Transform", "localPosition", kProp}, {"Transform", "rotation", kProp},
+    {"Transform", "localRotation", kProp}, {"Transform", "eulerAngles", kProp},
+    {"Transform", "localEulerAngles", kProp}, {"Transform", "localScale", kProp},
+    {"Transform", "lossyScale", kProp}, {"Transform", "forward", kProp}, {"Transform", "right", kProp},
+    {"Transform", "up", kProp}, {"Transform", "parent", kProp}, {"Transform", "root", kProp},
+    {"Transform", "childCount", kProp}, {"Transform", "SetParent", kMethod}, {"Transform", "GetChild", kMethod},
+    {"Transform", "Find", kMethod}, {"Transform", "GetSiblingIndex", kMethod},
+    {"Transform", "SetSiblingIndex", kMethod}, {"Transform", "SetAsFirstSibling", kMethod},
+    {"Transform", "SetAsLastSibling", kMethod}, {"Transform", "DetachChildren", kMethod},
+    {"Transform", "IsChildOf", kMethod}, {"Transform", "LookAt", kMethod}, {"Transform", "Translate", kMethod},
+    {"Transform", "Rotate", kMethod}, {"Transform", "RotateAround", kMethod},
+    {"Transform", "TransformPoint", kMethod}, {"Transform", "InverseTransformPoint", kMethod},
+    {"Transform", "TransformDirection", kMethod}, {"Transform", "InverseTransformDirection", kMethod},
+    {"Transform", "TransformVector", kMethod}, {"Transform", "InverseTransformVector", kMethod},
+    {"Transform", "gameObject", kProp}, {"Transform", "IsNull", kMethod},
+    {"Space", "World", kEnum}, {"Space", "Self", kEnum},
+
+    // engine: values
+    {"Vector2", "New", kCtor}, {"Vector2", "x", kField}, {"Vector2", "y", kField},
+    {"Vector2", "magnitude", kProp}, {"Vector2", "normalized", kProp}, {"Vector2", "Normalize", kMethod},
+    {"Vector2", "zero", kStaticProp}, {"Vector2", "Lerp", kStatic}, {"Vector2", "Distance", kStatic},
+    {"Vector3", "New", kCtor}, {"Vector3", "x", kField}, {"Vector3", "y", kField}, {"Vector3", "z", kField},
+    {"Vector3", "magnitude", kProp}, {"Vector3", "sqrMagnitude", kProp}, {"Vector3", "normalized", kProp},
+    {"Vector3", "Set", kMethod}, {"Vector3", "Normalize", kMethod}, {"Vector3", "__add", kMethod},
+    {"Vector3", "__mul", kMethod}, {"Vector3", "__eq", kMethod},
+    {"Vector3", "zero", kStaticProp}, {"Vector3", "one", kStaticProp}, {"Vector3", "up", kStaticProp},
+    {"Vector3", "forward", kStaticProp}, {"Vector3", "Dot", kStatic}, {"Vector3", "Cross", kStatic},
+    {"Vector3", "Distance", kStatic}, {"Vector3", "Lerp", kStatic}, {"Vector3", "MoveTowards", kStatic},
+    {"Vector3", "Angle", kStatic}, {"Vector3", "SmoothDamp", kStatic}, {"Vector3", "Normalize", kStatic},
+    {"Vector4", "New", kCtor}, {"Vector4", "w", kField}, {"Vector4", "Dot", kStatic},
+    {"Quaternion", "New", kCtor}, {"Quaternion", "w", kField}, {"Quaternion", "eulerAngles", kProp},
+    {"Quaternion", "ToAngleAxis", kMethod}, {"Quaternion", "__mul", kMethod}, {"Quaternion", "identity", kStaticProp},
+    {"Quaternion", "Euler", kStatic}, {"Quaternion", "AngleAxis", kStatic}, {"Quaternion", "LookRotation", kStatic},
+    {"Quaternion", "Slerp", kStatic}, {"Quaternion", "Lerp", kStatic}, {"Quaternion", "Inverse", kStatic},
+    {"Quaternion", "FromToRotation", kStatic}, {"Quaternion", "RotateTowards", kStatic},
+    {"Color", "New", kCtor}, {"Color", "r", kField}, {"Color", "a", kField}, {"Color", "grayscale", kProp},
+    {"Color", "white", kStaticProp}, {"Color", "clear", kStaticProp}, {"Color", "Lerp", kStatic},
+
+    // engine: services
+    {"Time", "deltaTime", kStaticProp}, {"Time", "unscaledDeltaTime", kStaticProp},
+    {"Time", "smoothDeltaTime", kStaticProp}, {"Time", "timeScale", kStaticProp},
+    {"Time", "frameCount", kStaticProp}, {"Time", "time", kStaticProp}, {"Time", "unscaledTime", kStaticProp},
+    {"Time", "realtimeSinceStartup", kStaticProp},
+    {"Application", "platform", kStaticProp}, {"Application", "isMobilePlatform", kStaticProp},
+    {"Application", "targetFrameRate", kStaticProp}, {"Application", "sleepTimeout", kStaticProp},
+    {"Application", "persistentDataPath", kStaticProp}, {"Application", "temporaryCachePath", kStaticProp},
+    {"Application", "dataPath", kStaticProp}, {"Application", "version", kStaticProp},
+    {"Application", "NeverSleep", kStaticProp}, {"Application", "Quit", kStatic},
+    {"RuntimePlatform", "Android", kEnum}, {"RuntimePlatform", "LinuxPlayer", kEnum},
+};
+
+TEST(BindingCoverageTest, TheBinderHasEveryExposedMember) {
+  const Binder& binder = Binder::Default();
+  for (const Exposed& row : kExposed) {
+    const bool has = row.kind == kEnum ? binder.HasEnumValue(row.cls, row.member)
+                                       : binder.HasMember(row.cls, row.member, row.kind);
+    EXPECT_TRUE(has) << row.cls << "." << row.member << " (" << kx::lua::MemberKindName(row.kind) << ")";
+  }
+}
+
+TEST(BindingCoverageTest, AFreshStateShowsEveryClassAndStaticMember) {
+  kx::lua::LuaEnv env;
+  auto present = env.Load(R"(
+    local cls, member, kind = ...
+    local t = _G[cls]
+    if type(t) ~= 'table' then return false end
+    if kind == 'static method' or kind == 'constructor' then return type(rawget(t, member)) == 'function' end
+    if kind == 'enum value' then return math.type(t[member]) == 'integer' end
+    return true
+  )", "coverage");
+  for (const Exposed& row : kExposed) {
+    const bool shown = present.Call<bool>(std::string(row.cls), std::string(row.member),
+                                          std::string(kx::lua::MemberKindName(row.kind)));
+    EXPECT_TRUE(shown) << row.cls << "." << row.member;
+  }
+}
+
+TEST(BindingCoverageTest, AMissingMemberIsReported) {
+  const Binder& binder = Binder::Default();
+  EXPECT_FALSE(binder.HasMember("Vector3", "w", kField));
+  EXPECT_FALSE(binder.HasMember("Vector3", "x", kProp));  // the kind matters
+  EXPECT_FALSE(binder.HasMember("Nowhere", "x", kField));
+  EXPECT_FALSE(binder.HasEnumValue("Space", "Galaxy"));
+}
+
+}  // namespace
