@@ -7,16 +7,12 @@
 #include <limits>
 
 #include "engine/Exceptions.h"
+#include "native/zip/ZipFormat.h"
 
 namespace native::zip {
 
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint16_t kVersionNeeded = 20;
 // A fixed time stamp (1 January 2000, 00:00) so that packing the same files twice gives the same bytes.
 constexpr std::uint16_t kDosTime = 0;
