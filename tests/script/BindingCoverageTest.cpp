@@ -23,6 +23,8 @@ constexpr MemberKind kStatic = MemberKind::StaticMethod;
 constexpr MemberKind kProp = MemberKind::Property;
 constexpr MemberKind kField = MemberKind::Field;
 constexpr MemberKind kStaticProp = MemberKind::StaticProperty;
+constexpr MemberKind kStaticField = MemberKind::StaticField;
+constexpr MemberKind kEvent = MemberKind::StaticEvent;
 constexpr MemberKind kEnum = MemberKind::EnumValue;
 
 const Exposed kExposed[] = {
@@ -108,6 +110,36 @@ const Exposed kExposed[] = {
     {"Application", "dataPath", kStaticProp}, {"Application", "version", kStaticProp},
     {"Application", "NeverSleep", kStaticProp}, {"Application", "Quit", kStatic},
     {"RuntimePlatform", "Android", kEnum}, {"RuntimePlatform", "LinuxPlayer", kEnum},
+
+    // script host
+    {"LuaManager", "Initialize", kStatic}, {"LuaManager", "InitLuaFramework", kStatic},
+    {"LuaManager", "Deinitialize", kStatic}, {"LuaManager", "Reset", kStatic},
+    {"LuaManager", "AddLoader", kStatic}, {"LuaManager", "LuaEnv", kStaticProp},
+    {"LuaManager", "instance", kStaticProp}, {"LuaManager", "defaultLuaPath", kStaticField},
+    {"LuaManager", "update", kEvent}, {"LuaManager", "IsNull", kMethod},
+    {"LuaEnvEx", "TryDispose", kMethod}, {"LuaEnvEx", "Tick", kMethod}, {"LuaEnvEx", "FullGc", kMethod},
+    {"LuaConfigManager", "LoadLuaCode", kStatic}, {"LuaConfigManager", "LoadLuaTable", kStatic},
+    {"LuaExtension", "IsNull", kStatic}, {"LuaExtension", "YieldAndCallback", kStatic},
+    {"LuaExtension", "LoadFileFromVFS", kStatic},
+    {"Component", "YieldAndCallback", kMethod}, {"Transform", "YieldAndCallback", kMethod},
+    {"WaitInstruction", "New", kCtor}, {"WaitForNextFrame", "New", kCtor}, {"WaitForSeconds", "New", kCtor},
+    {"WaitForSecondsRealtime", "New", kCtor}, {"WaitForEndOfFrame", "New", kCtor},
+    // script host: behaviours
+    {"LuaBehaviour", "ClearCachedChunks", kStatic}, {"LuaBehaviour", "OnClick", kMethod},
+    {"LuaBehaviour", "CallLuaFunc", kMethod}, {"LuaBehaviour", "bindScript", kProp},
+    {"LuaBehaviour", "bindVariables", kField}, {"LuaBehaviour", "scriptData", kField},
+    {"LuaBehaviour", "YieldAndCallback", kMethod}, {"LuaBehaviour", "IsNull", kMethod},
+    {"Variable", "New", kCtor}, {"Variable", "name", kField}, {"Variable", "value", kField},
+    {"LuaBehaviourEx", "UpdateLuaPropertys", kMethod}, {"LuaBehaviourEx", "CallLuaFunc", kMethod},
+    {"LuaBehaviourEx", "LuaScript", kProp}, {"LuaBehaviourEx", "LuaPropertys", kProp},
+    {"LuaBehaviourEx", "YieldAndCallback", kMethod},
+    {"LuaProperty", "New", kCtor}, {"LuaProperty", "propertyName", kField},
+    {"LuaProperty", "luaPropertyType", kField}, {"LuaProperty", "str", kField}, {"LuaProperty", "num", kField},
+    {"LuaProperty", "isDefault", kField},
+    {"LuaPropertyType", "Float", kEnum}, {"LuaPropertyType", "String", kEnum},
+    {"LuaBind", "bindVariables", kField},
+    {"BindVariable", "New", kCtor}, {"BindVariable", "name", kField}, {"BindVariable", "value", kField},
+    {"BindVariable", "objType", kField},
 };
 
 TEST(BindingCoverageTest, TheBinderHasEveryExposedMember) {

@@ -6,6 +6,7 @@ namespace kx::lua {
 void RegisterAllBindings(Binder& binder) {
   RegisterEngineBindings(binder);
   RegisterCoreBindings(binder);
+  RegisterScriptBindings(binder);
 }
 
 }  // namespace kx::lua

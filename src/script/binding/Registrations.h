@@ -11,6 +11,7 @@ namespace kx {
 
 void RegisterEngineBindings(lua::Binder& binder);  // script/binding/EngineBindings.cpp
 void RegisterCoreBindings(lua::Binder& binder);    // core/Bindings.cpp
+void RegisterScriptBindings(lua::Binder& binder);  // script/Bindings.cpp
 
 }  // namespace kx
 

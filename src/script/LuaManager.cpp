@@ -1,0 +1,156 @@
+#include "script/LuaManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/Exceptions.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/GameObject.h"
+#include "engine/TextAsset.h"
+#include "native/lualib/LuaModules.h"
+#include "resources/ResourceManager.h"
+#include "script/LuaBehaviour.h"
+#include "script/LuaBehaviourEx.h"
+#include "script/LuaBind.h"
+#include "script/LuaConfigManager.h"
+
+namespace kx {
+
+lua::ScriptEvent<> LuaManager::update;
+std::string LuaManager::defaultLuaPath = "assets/lua/";
+std::shared_ptr<LuaEnvEx> LuaManager::m_LuaEnv;
+engine::Ref<LuaManager> LuaManager::m_Instance;
+int LuaManager::s_instanceId = 0;
+
+namespace {
+
+// Environments abandoned with callbacks still held: kept until their states close.
+std::vector<std::shared_ptr<LuaEnvEx>>& Abandoned() {
+  static std::vector<std::shared_ptr<LuaEnvEx>> abandoned;
+  return abandoned;
+}
+
+// So that templates and scenes from content can carry the script components.
+void RegisterScriptComponents() {
+  engine::ComponentRegistry::Register<LuaManager>();
+  engine::ComponentRegistry::Register<LuaBehaviour>().Field("bindScript", &LuaBehaviour::bindScript);
+  engine::ComponentRegistry::Register<LuaBind>();
+  engine::ComponentRegistry::Register<LuaBehaviourEx>().Field(
+      "m_luaScript", engine::ComponentFieldKind::ObjectRef,
+      [](LuaBehaviourEx& self, const engine::FieldValue& value) {
+        engine::Ref<engine::TextAsset> script;
+        engine::FieldConverter<engine::Ref<engine::TextAsset>>::Set(script, value);
+        self.SetLuaScript(script.Get());
+      },
+      [](const LuaBehaviourEx& self) { return engine::FieldValue(static_cast<engine::Object*>(self.GetLuaScript())); });
+}
+
+}  // namespace
+
+void LuaManager::Abandon(std::shared_ptr<LuaEnvEx> env) {
+  if (!env || env->IsDisposed()) return;
+  env->Core()->CloseWhenUnused();
+  if (!env->IsDisposed()) Abandoned().push_back(std::move(env));
+}
+
+void LuaManager::ForgetClosed() {
+  auto& abandoned = Abandoned();
+  std::erase_if(abandoned, [](const std::shared_ptr<LuaEnvEx>& env) {
+    env->Tick();  // releases queued from other threads, and the close that waited for them
+    return env->IsDisposed();
+  });
+}
+
+std::size_t LuaManager::AbandonedCount() {
+  ForgetClosed();
+  return Abandoned().size();
+}
+
+LuaEnvEx& LuaManager::CurrentEnv() {
+  if (!m_LuaEnv) throw InvalidOperationException("the Lua host has no environment");
+  return *m_LuaEnv;
+}
+
+LuaManager* LuaManager::GetInstance() { return m_Instance.Get(); }
+
+void LuaManager::Initialize() {
+  ForgetClosed();
+  RegisterScriptComponents();
+  Abandon(std::move(m_LuaEnv));
+  m_LuaEnv = std::make_shared<LuaEnvEx>();
+  m_LuaEnv->DoString("if jit then jit.off() jit.flush() end", "chunk");
+  for (const native::lualib::LuaModule& module : native::lualib::kLuaModules) {
+    m_LuaEnv->AddPreload(module.name, module.open);
+  }
+  m_LuaEnv->AddLoader(&LuaManager::LoadModule);
+
+  // One host object for the process: a reset keeps the one that is there.
+  if (!engine::Object::IsAlive(m_Instance.Get())) {
+    engine::GameObject* holder = engine::GameObject::Create(HolderName);
+    holder->AddComponent<LuaManager>();
+    engine::Object::DontDestroyOnLoad(holder);
+  }
+}
+
+void LuaManager::InitLuaFramework() {
+  CurrentEnv().DoString(std::string("require(\"") + FrameworkModule + "\")", "chunk");
+}
+
+void LuaManager::Deinitialize() {
+  LuaBehaviour::ClearCachedChunks();
+  update.Clear();
+  if (std::shared_ptr<LuaEnvEx> env = std::move(m_LuaEnv)) {  // leaves m_LuaEnv empty
+    if (!env->TryDispose()) Abandon(std::move(env));
+  }
+  ForgetClosed();
+}
+
+void LuaManager::Reset() {
+  LuaEnvEx& env = CurrentEnv();
+  LuaBehaviour::ClearCachedChunks();
+  update.Clear();
+  env.FullGc();
+  // C++ releases what dead objects held as they die: there is no second collector to run here.
+  env.Tick();
+  Abandon(std::move(m_LuaEnv));  // leaves m_LuaEnv empty
+  Initialize();
+}
+
+void LuaManager::AddLoader(LuaEnvEx::CustomLoader loader) { CurrentEnv().AddLoader(std::move(loader)); }
+
+std::optional<std::vector<std::uint8_t>> LuaManager::LoadModule(std::string& name) {
+  if (name.empty() || name.front() != '@') return LuaConfigManager::LoadLuaCode(name);
+  std::string path = name.substr(1);
+  std::replace(path.begin(), path.end(), '.', '/');
+  std::transform(path.begin(), path.end(), path.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  path += ".txt";
+  name = path;
+  const auto* text = dynamic_cast<const engine::TextAsset*>(
+      ResourceManager::LoadAsset(path, engine::AssetType::Of<engine::TextAsset>()));
+  if (text == nullptr) return std::nullopt;
+  return text->GetBytes();
+}
+
+void LuaManager::Awake() {
+  m_Instance = this;
+  s_instanceId = GetInstanceID();
+}
+
+void LuaManager::Update() {
+  // Only the current host ticks: a stray second component must not tick twice.
+  if (GetInstanceID() != s_instanceId) return;
+  if (m_LuaEnv) m_LuaEnv->Tick();
+  // Abandoned machines too: a release queued from another thread may be their last callback.
+  if (!Abandoned().empty()) ForgetClosed();
+  if (!update.Empty()) update.Invoke();
+}
+
+void LuaManager::OnDestroy() {
+  if (GetInstanceID() != s_instanceId) return;
+  m_Instance.Reset();
+  s_instanceId = 0;
+  Deinitialize();
+}
+
+}  // namespace kx

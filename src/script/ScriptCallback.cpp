@@ -1,0 +1,72 @@
+#include "script/ScriptCallback.h"
+
+#include <string>
+#include <utility>
+
+#include "core/Exceptions.h"
+#include "script/binding/ProtectedCall.h"
+#include "script/binding/VmCore.h"
+
+namespace kx {
+
+int ScriptCallback::Traceback(lua_State* L) {
+  const std::string message = lua::ErrorText(L, 1);
+  lua_createtable(L, 2, 0);
+  lua_pushlstring(L, message.data(), message.size());
+  lua_rawseti(L, -2, 1);
+  luaL_traceback(L, L, nullptr, 1);
+  lua_rawseti(L, -2, 2);
+  return 1;
+}
+
+void ScriptCallback::ThrowError(lua_State* L, int base) {
+  std::string message;
+  std::string traceback;
+  if (lua_type(L, -1) == LUA_TTABLE) {  // from the handler
+    lua_rawgeti(L, -1, 1);
+    message = lua::ErrorText(L, -1);
+    lua_rawgeti(L, -2, 2);
+    traceback = lua::ErrorText(L, -1);
+  } else {  // memory errors skip the handler
+    message = lua::ErrorText(L, -1);
+  }
+  lua_settop(L, base);
+  throw LuaException(message, std::move(traceback));
+}
+
+ScriptCallback::ScriptCallback(const lua::LuaRef& function) {
+  if (!function.IsFunction() || !function.IsAlive()) return;
+  m_function = function.IsCounted() ? function : function.Counted();
+  lua_State* L = m_function.State();
+  lua::VmCore::CallScope scope(*m_function.Core());
+  m_function.Push(L);
+  m_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+ScriptCallback::~ScriptCallback() { Reset(); }
+
+ScriptCallback::ScriptCallback(ScriptCallback&& other) noexcept
+    : m_function(std::move(other.m_function)), m_ref(std::exchange(other.m_ref, kNone)) {
+  other.m_function = {};
+}
+
+ScriptCallback& ScriptCallback::operator=(ScriptCallback&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    m_function = std::move(other.m_function);
+    other.m_function = {};
+    m_ref = std::exchange(other.m_ref, kNone);
+  }
+  return *this;
+}
+
+void ScriptCallback::Reset() {
+  if (m_ref != kNone) {
+    // Before the counted reference goes: its release may close the state.
+    m_function.Core()->ReleaseRef(m_ref);
+    m_ref = kNone;
+  }
+  m_function = {};
+}
+
+}  // namespace kx
