@@ -27,19 +27,19 @@ struct Specifier {
 };
 
 Specifier ParseSpecifier(std::string_view text) {
-  Specifier spec;
-  if (text.empty()) return spec;
+  Specifier numeric;
+  if (text.empty()) return numeric;
   const char c = text[0];
   if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) || text.size() > 3) ThrowBadSpecifier();
-  spec.letter = c;
+  numeric.letter = c;
   if (text.size() > 1) {
-    spec.precision = 0;
+    numeric.precision = 0;
     for (char d : text.substr(1)) {
       if (d < '0' || d > '9') ThrowBadSpecifier();
-      spec.precision = spec.precision * 10 + (d - '0');
+      numeric.precision = numeric.precision * 10 + (d - '0');
     }
   }
-  return spec;
+  return numeric;
 }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -161,12 +161,12 @@ void SplitScientific(std::string_view text, std::string& digits, int& scale) {
 }
 
 void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std::uint64_t raw, int bits,
-                   const Specifier& spec) {
+                   const Specifier& numeric) {
   char buf[32];
   const auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
   std::string_view digits(buf, static_cast<std::size_t>(res.ptr - buf));
-  const int precision = spec.precision;
-  switch (Upper(spec.letter)) {
+  const int precision = numeric.precision;
+  switch (Upper(numeric.letter)) {
     case 0:
     case 'R':
       if (negative) out += '-';
@@ -180,7 +180,7 @@ void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std
       }
       std::string d(digits);
       const int scale = static_cast<int>(d.size()) + (RoundDigitsHalfUp(d, static_cast<std::size_t>(precision)) ? 1 : 0);
-      AppendGeneral(out, negative, TrimTrailingZeros(d), scale, precision, spec.letter == 'g' ? 'e' : 'E');
+      AppendGeneral(out, negative, TrimTrailingZeros(d), scale, precision, numeric.letter == 'g' ? 'e' : 'E');
       return;
     }
     case 'D':
@@ -192,7 +192,7 @@ void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std
       const std::uint64_t value = bits >= 64 ? raw : (raw & ((std::uint64_t{1} << bits) - 1));
       char hex[32];
       const auto h = std::to_chars(hex, hex + sizeof hex, value, 16);
-      if (spec.letter == 'X') {
+      if (numeric.letter == 'X') {
         for (char* p = hex; p != h.ptr; ++p) *p = Upper(*p);
       }
       for (int pad = precision - static_cast<int>(h.ptr - hex); pad > 0; --pad) out += '0';
@@ -202,7 +202,7 @@ void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std
     case 'F':
     case 'N':
     case 'P': {
-      const char letter = Upper(spec.letter);
+      const char letter = Upper(numeric.letter);
       const std::string frac(static_cast<std::size_t>(precision < 0 ? 2 : precision), '0');
       std::string intDigits(digits);
       if (letter == 'P' && magnitude != 0) intDigits += "00";
@@ -222,7 +222,7 @@ void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std
         out += '.';
         out.append(d, 1, std::string::npos);
       }
-      AppendExponent(out, exponent, spec.letter == 'e' ? 'e' : 'E', 3);
+      AppendExponent(out, exponent, numeric.letter == 'e' ? 'e' : 'E', 3);
       return;
     }
     default:
@@ -258,14 +258,14 @@ void AppendShortest(std::string& out, double value, bool isFloat) {
   AppendGeneral(out, negative, trimmed, scale, maxDigits, 'E');
 }
 
-void AppendFloating(std::string& out, double value, bool isFloat, const Specifier& spec) {
-  const char letter = Upper(spec.letter);
+void AppendFloating(std::string& out, double value, bool isFloat, const Specifier& numeric) {
+  const char letter = Upper(numeric.letter);
   if (letter == 'D' || letter == 'X') ThrowBadSpecifier();
   if (letter != 0 && letter != 'R' && letter != 'G' && letter != 'F' && letter != 'N' && letter != 'P' &&
       letter != 'E') {
     ThrowBadSpecifier();
   }
-  if (!std::isfinite(value) || letter == 0 || letter == 'R' || (letter == 'G' && spec.precision <= 0)) {
+  if (!std::isfinite(value) || letter == 0 || letter == 'R' || (letter == 'G' && numeric.precision <= 0)) {
     AppendShortest(out, value, isFloat);
     return;
   }
@@ -275,14 +275,14 @@ void AppendFloating(std::string& out, double value, bool isFloat, const Specifie
     case 'G': {
       std::string digits;
       int scale = 0;
-      SplitScientific(fmt::format("{:.{}e}", magnitude, spec.precision - 1), digits, scale);
+      SplitScientific(fmt::format("{:.{}e}", magnitude, numeric.precision - 1), digits, scale);
       if (magnitude == 0) digits.clear();
-      AppendGeneral(out, negative, TrimTrailingZeros(digits), scale, spec.precision,
-                    spec.letter == 'g' ? 'e' : 'E');
+      AppendGeneral(out, negative, TrimTrailingZeros(digits), scale, numeric.precision,
+                    numeric.letter == 'g' ? 'e' : 'E');
       return;
     }
     case 'E': {
-      const int decimals = spec.precision < 0 ? 6 : spec.precision;
+      const int decimals = numeric.precision < 0 ? 6 : numeric.precision;
       const std::string text = fmt::format("{:.{}e}", magnitude, decimals);
       const std::size_t e = text.find('e');
       int exponent = 0;
@@ -291,11 +291,11 @@ void AppendFloating(std::string& out, double value, bool isFloat, const Specifie
       std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
       if (negative) out += '-';
       out.append(text, 0, e);
-      AppendExponent(out, exponent, spec.letter == 'e' ? 'e' : 'E', 3);
+      AppendExponent(out, exponent, numeric.letter == 'e' ? 'e' : 'E', 3);
       return;
     }
     default: {  // F, N, P
-      const int decimals = spec.precision < 0 ? 2 : spec.precision;
+      const int decimals = numeric.precision < 0 ? 2 : numeric.precision;
       const bool percent = letter == 'P';
       // Percent rounds the exact value at two more places, then moves the point: exact, unlike * 100.
       const std::string text = fmt::format("{:.{}f}", magnitude, decimals + (percent ? 2 : 0));
@@ -316,7 +316,7 @@ void AppendFloating(std::string& out, double value, bool isFloat, const Specifie
   }
 }
 
-void AppendBoxed(std::string& out, const Value& v, const Specifier& spec) {
+void AppendBoxed(std::string& out, const Value& v, const Specifier& numeric) {
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;
@@ -324,9 +324,9 @@ void AppendBoxed(std::string& out, const Value& v, const Specifier& spec) {
         } else if constexpr (std::is_same_v<T, bool>) {
           out += x ? "True" : "False";
         } else if constexpr (std::is_same_v<T, float>) {
-          AppendFloating(out, x, true, spec);
+          AppendFloating(out, x, true, numeric);
         } else if constexpr (std::is_same_v<T, double>) {
-          AppendFloating(out, x, false, spec);
+          AppendFloating(out, x, false, numeric);
         } else if constexpr (std::is_same_v<T, char16_t>) {
           AppendUtf16Unit(out, x);
         } else if constexpr (std::is_same_v<T, std::string>) {
@@ -336,9 +336,9 @@ void AppendBoxed(std::string& out, const Value& v, const Specifier& spec) {
         } else if constexpr (std::is_signed_v<T>) {
           const bool negative = x < 0;
           const auto raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
-          AppendInteger(out, negative, negative ? 0 - raw : raw, raw, static_cast<int>(sizeof(T) * 8), spec);
+          AppendInteger(out, negative, negative ? 0 - raw : raw, raw, static_cast<int>(sizeof(T) * 8), numeric);
         } else {
-          AppendInteger(out, false, x, x, static_cast<int>(sizeof(T) * 8), spec);
+          AppendInteger(out, false, x, x, static_cast<int>(sizeof(T) * 8), numeric);
         }
       },
       v.Data());

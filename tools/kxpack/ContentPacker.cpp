@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct ResolvedFile {
   fs::path real;
-  PackFile spec;
+  PackFile packFile;
   AssetKind kind = AssetKind::Auto;
   std::string assetPath;
 };
@@ -112,9 +112,9 @@ std::vector<ResolvedFile> ResolveFiles(const fs::path& contentDir, const PackBun
   std::vector<PackFile> specs;
   if (!bundle.folder.empty()) {
     for (std::string& file : FolderFiles(contentDir, bundle, manifest)) {
-      PackFile spec;
-      spec.file = std::move(file);
-      specs.push_back(std::move(spec));
+      PackFile packFile;
+      packFile.file = std::move(file);
+      specs.push_back(std::move(packFile));
     }
   }
   for (const PackFile& listed : bundle.files) {
@@ -126,20 +126,20 @@ std::vector<ResolvedFile> ResolveFiles(const fs::path& contentDir, const PackBun
     }
   }
   std::vector<ResolvedFile> out;
-  for (PackFile& spec : specs) {
+  for (PackFile& packFile : specs) {
     ResolvedFile file;
-    file.real = contentDir / spec.file;
+    file.real = contentDir / packFile.file;
     std::error_code ec;
     if (!fs::is_regular_file(file.real, ec)) {
-      throw engine::IOException(label + ": the file '" + spec.file + "' is not in '" + contentDir.string() + "'");
+      throw engine::IOException(label + ": the file '" + packFile.file + "' is not in '" + contentDir.string() + "'");
     }
-    file.kind = spec.kind != AssetKind::Auto ? spec.kind : PackManifest::KindOf(spec.file);
+    file.kind = packFile.kind != AssetKind::Auto ? packFile.kind : PackManifest::KindOf(packFile.file);
     if (file.kind == AssetKind::Auto) {
-      throw engine::FormatException(label + ": cannot tell the kind of '" + spec.file +
+      throw engine::FormatException(label + ": cannot tell the kind of '" + packFile.file +
                                     "' from its name; give it a \"kind\"");
     }
-    file.assetPath = spec.path.empty() ? PackManifest::DefaultAssetPath(spec.file, file.kind) : spec.path;
-    file.spec = std::move(spec);
+    file.assetPath = packFile.path.empty() ? PackManifest::DefaultAssetPath(packFile.file, file.kind) : packFile.path;
+    file.packFile = std::move(packFile);
     out.push_back(std::move(file));
   }
   return out;
@@ -149,17 +149,17 @@ std::vector<ResolvedBundle> Resolve(const fs::path& contentDir, const PackManife
                                     const fs::path& manifestFile) {
   std::vector<ResolvedBundle> bundles;
   for (std::size_t i = 0; i < manifest.bundles.size(); ++i) {
-    const PackBundle& spec = manifest.bundles[i];
-    const std::string label = spec.perFile ? "bundles[" + std::to_string(i) + "]" : "bundle '" + spec.name + "'";
-    std::vector<ResolvedFile> files = ResolveFiles(contentDir, spec, manifestFile, label);
-    if (spec.perFile) {
+    const PackBundle& packFile = manifest.bundles[i];
+    const std::string label = packFile.perFile ? "bundles[" + std::to_string(i) + "]" : "bundle '" + packFile.name + "'";
+    std::vector<ResolvedFile> files = ResolveFiles(contentDir, packFile, manifestFile, label);
+    if (packFile.perFile) {
       for (ResolvedFile& file : files) {
-        ResolvedBundle b{file.assetPath, {}, spec.dependencies};
+        ResolvedBundle b{file.assetPath, {}, packFile.dependencies};
         b.files.push_back(std::move(file));
         bundles.push_back(std::move(b));
       }
     } else {
-      bundles.push_back({spec.name, std::move(files), spec.dependencies});
+      bundles.push_back({packFile.name, std::move(files), packFile.dependencies});
     }
   }
 
@@ -233,7 +233,7 @@ std::vector<float> Numbers(const rapidjson::Value& v, std::size_t count, const s
 void AddSprite(engine::AssetBundleBuilder& builder, const ResolvedFile& file, std::string_view text) {
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
-  const std::string what = "the sprite '" + file.spec.file + "'";
+  const std::string what = "the sprite '" + file.packFile.file + "'";
   if (doc.HasParseError() || !doc.IsObject()) throw engine::FormatException(what + " is not a JSON object");
   if (!doc.HasMember("texture") || !doc["texture"].IsString()) {
     throw engine::FormatException(what + " needs \"texture\": the texture's asset path");
@@ -251,28 +251,28 @@ void AddSprite(engine::AssetBundleBuilder& builder, const ResolvedFile& file, st
     pixelsPerUnit = static_cast<float>(doc["pixelsPerUnit"].GetDouble());
   }
   builder.AddSprite(file.assetPath, doc["texture"].GetString(), {rect[0], rect[1], rect[2], rect[3]}, pivot,
-                    pixelsPerUnit, file.spec.name);
+                    pixelsPerUnit, file.packFile.name);
 }
 
 void AddFile(engine::AssetBundleBuilder& builder, const ResolvedFile& file) {
   const std::vector<std::uint8_t> bytes = ReadFile(file.real);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   switch (file.kind) {
-    case AssetKind::Text: builder.AddText(file.assetPath, text, file.spec.name); break;
-    case AssetKind::Bytes: builder.AddBytes(file.assetPath, bytes, file.spec.name); break;
+    case AssetKind::Text: builder.AddText(file.assetPath, text, file.packFile.name); break;
+    case AssetKind::Bytes: builder.AddBytes(file.assetPath, bytes, file.packFile.name); break;
     case AssetKind::Texture: {
       int width = 0;
       int height = 0;
-      const std::vector<engine::Color32> pixels = DecodeImage(bytes, file.spec.file, width, height);
-      builder.AddTexture(file.assetPath, width, height, pixels, file.spec.name);
+      const std::vector<engine::Color32> pixels = DecodeImage(bytes, file.packFile.file, width, height);
+      builder.AddTexture(file.assetPath, width, height, pixels, file.packFile.name);
       break;
     }
     case AssetKind::Sprite: AddSprite(builder, file, text); break;
-    case AssetKind::Template: builder.AddTemplate(file.assetPath, text, file.spec.name); break;
-    case AssetKind::Scene: builder.AddScene(file.assetPath, text, file.spec.name); break;
+    case AssetKind::Template: builder.AddTemplate(file.assetPath, text, file.packFile.name); break;
+    case AssetKind::Scene: builder.AddScene(file.assetPath, text, file.packFile.name); break;
     case AssetKind::Data:
-      builder.AddData(file.assetPath, text, file.spec.className.empty() ? "DataAsset" : file.spec.className,
-                      file.spec.name);
+      builder.AddData(file.assetPath, text, file.packFile.className.empty() ? "DataAsset" : file.packFile.className,
+                      file.packFile.name);
       break;
     case AssetKind::Auto: break;  // resolved before
   }
@@ -304,7 +304,7 @@ PackResult ContentPacker::Build(const fs::path& contentDir, const fs::path& outD
       } catch (const engine::IOException&) {
         throw;
       } catch (const engine::Exception& e) {
-        throw engine::FormatException("bundle '" + b.name + "', file '" + file.spec.file + "': " + e.what());
+        throw engine::FormatException("bundle '" + b.name + "', file '" + file.packFile.file + "': " + e.what());
       }
     }
     built.push_back(builder.Build());
