@@ -24,30 +24,10 @@ using kx::GameEventManager;
 using kx::GameEventTypes;
 using kx::Value;
 
-constexpr auto kLimit = std::chrono::seconds(30);  // generous: only a fault gets near it
-
-void Frame() { engine::Engine::RunFrame(1.0f / 30); }
-
-// Runs frames until the condition holds; false once the limit has passed.
-bool FramesUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Frame();
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-// Waits without running frames; false once the limit has passed.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using kxtest::FramesUntil;
+using kxtest::Frame;
+using kxtest::WaitUntil;
+constexpr auto kLimit = kxtest::kWaitLimit;
 
 // Gives another thread plenty of chances to run; used only to make a wrong "it went through"
 // visible, never as the thing a test waits for.

@@ -32,19 +32,10 @@ using kx::GameSocket;
 using kx::GameSocketStates;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto kLimit = std::chrono::seconds(30);  // generous: only a fault gets near it
-
-void Frame() { engine::Engine::RunFrame(1.0f / 30); }
-
-bool FramesUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Frame();
-    std::this_thread::yield();
-  }
-  return true;
-}
+using kxtest::FramesUntil;
+using kxtest::Frame;
+using kxtest::WaitUntil;
+constexpr auto kLimit = kxtest::kWaitLimit;
 
 // Runs a few frames so that a wrong late event would have arrived.
 void Settle() {

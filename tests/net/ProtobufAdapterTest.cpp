@@ -28,28 +28,10 @@ using kx::ProtobufAdapter;
 using kx::ReceiveStatus;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto kLimit = std::chrono::seconds(30);  // generous: only a fault gets near it
-
-void Frame() { engine::Engine::RunFrame(1.0f / 30); }
-
-bool FramesUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Frame();
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using kxtest::FramesUntil;
+using kxtest::Frame;
+using kxtest::WaitUntil;
+constexpr auto kLimit = kxtest::kWaitLimit;
 
 Bytes Header(std::int32_t length, std::uint8_t opcode) {
   const auto v = static_cast<std::uint32_t>(length);

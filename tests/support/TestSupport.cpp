@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <thread>
+
 #include "core/SingletonRegistry.h"
 #include "engine/Engine.h"
 
@@ -15,6 +17,27 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   engine::Engine::Reset();
   engine::Log::SetConsoleEnabled(true);
+}
+
+void Frame() { engine::Engine::RunFrame(1.0f / 30); }
+
+bool FramesUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Frame();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 }  // namespace kxtest

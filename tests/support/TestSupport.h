@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "engine/Log.h"
 
 namespace kxtest {
@@ -13,5 +16,15 @@ class EngineTest : public ::testing::Test {
   void TearDown() override;
   engine::LogCapture log;
 };
+
+// Bounded waits for tests with other threads: generous, so only a fault gets near the limit.
+inline constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+// One engine frame at 30 frames per second.
+void Frame();
+// Runs frames until the condition holds; false once the limit has passed.
+bool FramesUntil(const std::function<bool()>& done);
+// Waits without running frames; false once the limit has passed.
+bool WaitUntil(const std::function<bool()>& done);
 
 }  // namespace kxtest
