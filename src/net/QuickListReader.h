@@ -9,26 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/MemoryStream.h"
+#include "net/QuickListCursor.h"
 #include "core/QuickList.h"
 #include "core/Value.h"
 
 namespace kx {
 
-class QuickListReader {
+class QuickListReader : public QuickListCursor {
  public:
-  QuickListReader() = default;
-  explicit QuickListReader(QuickList<Value>& list) : m_underlyList(&list) {}
-
-  void SetData(QuickList<Value>& list, std::int32_t position) {
-    m_underlyList = &list;
-    m_position = position;
-  }
-  std::int32_t Position() const { return m_position; }
-  std::int32_t Length() const;
-  // Begin: offset; Current: position + offset; End: Length + offset; any other origin: unchanged.
-  // Never clamped.
-  void Seek(std::int32_t offset, SeekOrigin origin);
+  using QuickListCursor::QuickListCursor;
 
   // Numbers and booleans: IndexOutOfRangeException outside the storage, NullReferenceException
   // for an empty slot, InvalidCastException for another kind.
@@ -65,7 +54,6 @@ class QuickListReader {
 
  private:
   const Value& At(std::int32_t index) const;
-  std::int32_t Advance();
 
   template <class T>
   T ReadExact(std::int32_t index) const {
@@ -73,9 +61,6 @@ class QuickListReader {
     if (item.IsNull()) throw NullReferenceException();
     return item.Get<T>();
   }
-
-  QuickList<Value>* m_underlyList = nullptr;
-  std::int32_t m_position = 0;
 };
 
 }  // namespace kx

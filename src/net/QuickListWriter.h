@@ -6,25 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "core/MemoryStream.h"
+#include "net/QuickListCursor.h"
 #include "core/QuickList.h"
 #include "core/Value.h"
 
 namespace kx {
 
-class QuickListWriter {
+class QuickListWriter : public QuickListCursor {
  public:
-  QuickListWriter() = default;
-  explicit QuickListWriter(QuickList<Value>& list) : m_underlyList(&list) {}
-
-  void SetData(QuickList<Value>& list, std::int32_t position) {
-    m_underlyList = &list;
-    m_position = position;
-  }
-  std::int32_t Position() const { return m_position; }
-  std::int32_t Length() const;
-  // Same rules as QuickListReader::Seek.
-  void Seek(std::int32_t offset, SeekOrigin origin);
+  using QuickListCursor::QuickListCursor;
 
   void WriteInt8(std::int32_t index, std::int8_t value) { At(index) = Value(value); }
   void WriteInt16(std::int32_t index, std::int16_t value) { At(index) = Value(value); }
@@ -57,10 +47,6 @@ class QuickListWriter {
 
  private:
   Value& At(std::int32_t index);
-  std::int32_t Advance();
-
-  QuickList<Value>* m_underlyList = nullptr;
-  std::int32_t m_position = 0;
 };
 
 }  // namespace kx
