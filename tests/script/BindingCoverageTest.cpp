@@ -1,31 +1,17 @@
-// Every member the system exposes to scripts, by class: the default binder must have each one, and
-// a fresh state must show each class and static method. A folder that binds a class adds its rows.
+// The members of core, the engine and the script host that scripts see. Other areas keep their rows
+// in their own *CoverageTest.cpp (see BindingCoverage.h).
 
 #include <gtest/gtest.h>
 
+#include "BindingCoverage.h"
 #include "script/binding/Bind.h"
-#include "script/binding/LuaEnv.h"
 
 namespace {
 
 using kx::lua::Binder;
-using kx::lua::MemberKind;
 
-struct Exposed {
-  const char* cls;
-  const char* member;
-  MemberKind kind;
-};
-
-constexpr MemberKind kCtor = MemberKind::Constructor;
-constexpr MemberKind kMethod = MemberKind::Method;
-constexpr MemberKind kStatic = MemberKind::StaticMethod;
-constexpr MemberKind kProp = MemberKind::Property;
-constexpr MemberKind kField = MemberKind::Field;
-constexpr MemberKind kStaticProp = MemberKind::StaticProperty;
-constexpr MemberKind kStaticField = MemberKind::StaticField;
-constexpr MemberKind kEvent = MemberKind::StaticEvent;
-constexpr MemberKind kEnum = MemberKind::EnumValue;
+using namespace kxtest::coverage;
+using kxtest::Exposed;
 
 const Exposed kExposed[] = {
     // core: Logger (the log calls; LogException takes a C++ exception and is not for scripts)
@@ -142,31 +128,7 @@ const Exposed kExposed[] = {
     {"BindVariable", "objType", kField},
 };
 
-TEST(BindingCoverageTest, TheBinderHasEveryExposedMember) {
-  const Binder& binder = Binder::Default();
-  for (const Exposed& row : kExposed) {
-    const bool has = row.kind == kEnum ? binder.HasEnumValue(row.cls, row.member)
-                                       : binder.HasMember(row.cls, row.member, row.kind);
-    EXPECT_TRUE(has) << row.cls << "." << row.member << " (" << kx::lua::MemberKindName(row.kind) << ")";
-  }
-}
-
-TEST(BindingCoverageTest, AFreshStateShowsEveryClassAndStaticMember) {
-  kx::lua::LuaEnv env;
-  auto present = env.Load(R"(
-    local cls, member, kind = ...
-    local t = _G[cls]
-    if type(t) ~= 'table' then return false end
-    if kind == 'static method' or kind == 'constructor' then return type(rawget(t, member)) == 'function' end
-    if kind == 'enum value' then return math.type(t[member]) == 'integer' end
-    return true
-  )", "coverage");
-  for (const Exposed& row : kExposed) {
-    const bool shown = present.Call<bool>(std::string(row.cls), std::string(row.member),
-                                          std::string(kx::lua::MemberKindName(row.kind)));
-    EXPECT_TRUE(shown) << row.cls << "." << row.member;
-  }
-}
+TEST(BindingCoverageTest, CoreEngineAndHostMembersAreExposed) { kxtest::ExpectExposed(kExposed); }
 
 TEST(BindingCoverageTest, AMissingMemberIsReported) {
   const Binder& binder = Binder::Default();
