@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/SingletonRegistry.h"
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -20,7 +20,7 @@
 namespace kx {
 
 template <class T>
-class ComponentSingleton : public engine::Component {
+class ComponentSingleton : public engine::ScriptComponent {
  public:
   // The live instance, created on first use; null once the live instance of T has been destroyed.
   static T* Instance() {

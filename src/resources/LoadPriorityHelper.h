@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "engine/Ref.h"
 
 namespace kx {
 
 enum class LoadPriority : std::int32_t { Priority1 = 0, Priority2 = 1, Priority3 = 2 };
 
-class LoadPriorityHelper : public engine::Component {
+class LoadPriorityHelper : public engine::ScriptComponent {
   KX_COMPONENT(LoadPriorityHelper)
 
  public:

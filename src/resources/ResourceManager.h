@@ -33,7 +33,7 @@
 
 #include "engine/AssetBundleManifest.h"
 #include "engine/AssetType.h"
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "engine/GameObject.h"
 #include "resources/LoadAssetOperation.h"
 #include "resources/LoadLevelOperation.h"
@@ -46,7 +46,7 @@ namespace kx {
 enum class LogMode : std::int32_t { All = 0, JustErrors = 1 };
 enum class LogType : std::int32_t { Info = 0, Warning = 1, Error = 2 };
 
-class ResourceManager : public engine::Component {
+class ResourceManager : public engine::ScriptComponent {
   KX_COMPONENT(ResourceManager)
 
  public:

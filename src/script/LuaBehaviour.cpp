@@ -27,7 +27,7 @@ lua::LuaRef NewEnvironment(LuaEnvEx& env) {
 }  // namespace
 
 LuaBehaviour::LuaBehaviour(const LuaBehaviour& other)
-    : engine::Component(other), bindScript(other.bindScript), bindVariables(other.bindVariables) {}
+    : engine::ScriptComponent(other), bindScript(other.bindScript), bindVariables(other.bindVariables) {}
 
 void LuaBehaviour::ClearCachedChunks() { CachedChunks.clear(); }
 

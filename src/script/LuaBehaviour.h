@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/TextAsset.h"
@@ -34,7 +34,7 @@ struct Variable {
   engine::Ref<engine::Object> value;
 };
 
-class LuaBehaviour : public engine::Component {
+class LuaBehaviour : public engine::ScriptComponent {
   KX_COMPONENT(LuaBehaviour)
 
  public:

@@ -6,7 +6,7 @@
 namespace kx {
 
 LuaBehaviourEx::LuaBehaviourEx(const LuaBehaviourEx& other)
-    : engine::Component(other), m_luaScript(other.m_luaScript), m_luaPropertys(other.m_luaPropertys) {}
+    : engine::ScriptComponent(other), m_luaScript(other.m_luaScript), m_luaPropertys(other.m_luaPropertys) {}
 
 ScriptCallback LuaBehaviourEx::FindFunction(const char* name) const {
   return ScriptCallback(scriptEnv.Get<lua::LuaRef>(name));

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "engine/Ref.h"
 #include "engine/TextAsset.h"
 #include "script/LuaBind.h"
@@ -34,7 +34,7 @@ struct LuaProperty {
   bool isDefault = true;  // set by the editor; not read by the system
 };
 
-class LuaBehaviourEx : public engine::Component {
+class LuaBehaviourEx : public engine::ScriptComponent {
   KX_COMPONENT(LuaBehaviourEx)
 
  public:

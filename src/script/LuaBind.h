@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "engine/Ref.h"
 
 namespace kx {
@@ -16,7 +16,7 @@ struct BindVariable {
   std::int32_t objType = 0;  // set by the editor; not read by the system
 };
 
-class LuaBind : public engine::Component {
+class LuaBind : public engine::ScriptComponent {
   KX_COMPONENT(LuaBind)
 
  public:

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/ScriptComponent.h"
 #include "script/LuaEnvEx.h"
 #include "script/binding/ScriptEvent.h"
 
 namespace kx {
 
-class LuaManager : public engine::Component {
+class LuaManager : public engine::ScriptComponent {
   KX_COMPONENT(LuaManager)
 
  public:
