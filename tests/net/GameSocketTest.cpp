@@ -1,5 +1,3 @@
-#define ASIO_STANDALONE
-#include <asio.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,19 +16,22 @@
 #include "net/GameSocket.h"
 #include "net/QuickLZ.h"
 #include "protocol/ProtocolMessages.h"
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace pb = KXEngineProtocol;
-using asio::ip::tcp;
 using kx::GameEventArgs;
 using kx::GameEventCallback;
 using kx::GameEventManager;
 using kx::GameEventTypes;
 using kx::GameSocket;
 using kx::GameSocketStates;
-using Bytes = std::vector<std::uint8_t>;
+using kxtest::Bytes;
+using kxtest::Encode;
+using kxtest::FrameOf;
+using kxtest::LoopbackServer;
 
 using kxtest::FramesUntil;
 using kxtest::Frame;
@@ -45,60 +46,10 @@ void Settle() {
   }
 }
 
-Bytes FrameOf(std::uint8_t opcode, const Bytes& body) {
-  const auto v = static_cast<std::uint32_t>(body.size() + 1);
-  Bytes out{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24), opcode};
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
-Bytes Encode(const google::protobuf::Message& msg) {
-  std::string s = msg.SerializeAsString();
-  return Bytes(s.begin(), s.end());
-}
-
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-std::int32_t LengthOf(const Bytes& header) {
-  return static_cast<std::int32_t>(header[0] | header[1] << 8 | header[2] << 16 | static_cast<std::uint32_t>(header[3]) << 24);
-}
-
-// A blocking server on 127.0.0.1 and a free port, one connection at a time.
-class LoopbackServer {
- public:
-  LoopbackServer() : m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {}
-  int Port() const { return m_acceptor.local_endpoint().port(); }
-  void Accept() { m_peer = std::make_unique<tcp::socket>(m_acceptor.accept()); }
-  void Write(const Bytes& bytes) { asio::write(*m_peer, asio::buffer(bytes)); }
-  Bytes Read(std::size_t n) {
-    Bytes out(n);
-    asio::read(*m_peer, asio::buffer(out));
-    return out;
-  }
-  // One whole frame: opcode and body.
-  std::pair<int, Bytes> ReadFrame() {
-    const Bytes header = Read(5);
-    return {header[4], Read(static_cast<std::size_t>(LengthOf(header) - 1))};
-  }
-  // True once the client has closed its end.
-  bool AtEnd() {
-    std::uint8_t byte;
-    asio::error_code ec;
-    m_peer->read_some(asio::buffer(&byte, 1), ec);
-    return ec == asio::error::eof || ec == asio::error::connection_reset;
-  }
-  void ClosePeer() { m_peer.reset(); }
-  void CloseListener() { m_acceptor.close(); }
-
- private:
-  asio::io_context m_io;
-  tcp::acceptor m_acceptor;
-  std::unique_ptr<tcp::socket> m_peer;
-};
 
 struct Recorder {
   std::vector<GameEventTypes> got;

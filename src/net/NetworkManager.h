@@ -1,0 +1,135 @@
+#pragma once
+// The network manager: owns the game socket, keeps the login token the server hands out, sends the
+// client's fixed requests and its custom messages, and runs the server's custom messages on the
+// main thread in time slices of about 3 ms per frame.
+//
+// All members are static; the component exists for its creation step (the socket and the event
+// subscriptions), its per-frame step (the custom-message queue) and its teardown (the socket is
+// closed without an event). Requests do nothing before the socket exists and never test whether a
+// connection is up: a request without a connection is lost, as the socket has it.
+//
+// Threads: the handlers, the per-frame run and the registries are main-thread only and take no
+// lock. The requests may be sent from any thread (the socket serialises them, and the one reused
+// custom message is guarded), though the system sends them from the main thread.
+//
+// Login requests, tokens and passwords are never logged.
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/GameEventCallback.h"
+#include "core/GameEventTypes.h"
+#include "core/ManagerTemplate.h"
+#include "core/Value.h"
+#include "net/CustomMessageCallback.h"
+#include "protocol/ProtocolMessages.h"
+
+namespace kx {
+
+class GameSocket;
+class QuickListSend;
+
+// A received custom message waiting for its turn (or a spent record kept for reuse).
+struct CustomMessageTask {
+  int msgType = 0;
+  std::shared_ptr<const KXEngineProtocol::ServerCustomMsg> msg;
+};
+
+class NetworkManager : public ManagerTemplate<NetworkManager> {
+  KX_COMPONENT(NetworkManager)
+
+ public:
+  using CallbackList = std::vector<CustomMessageCallback>;
+  using CallbackMap = std::unordered_map<int, CallbackList>;
+
+  // The per-frame run stops after the first task that ends with more than this many whole
+  // milliseconds on its stopwatch.
+  static constexpr int TASK_TIME_BUDGET_MS = 3;
+
+  // --- connection ---------------------------------------------------------------------------
+  // The socket; null before the manager's creation step.
+  static GameSocket* Socket();
+  // The socket exists and is connected.
+  static bool Connected();
+  // The token of the last LoginTokenMsg; none before the first.
+  static const std::optional<std::string>& LoginString();
+  static void Connect(const std::string& host, int port);
+  static void Disconnect();
+  // Drops the login-token subscription only.
+  static void UnregisterHandlers();
+  static void HandleSetLoginString(GameEventTypes eventType, const GameEventArgs& args);
+
+  // --- fixed requests -----------------------------------------------------------------------
+  static void SendDefaultLoginRequest(const std::string& account, const std::string& password);
+  static void SendLoginRequestWithSession(const std::string& account, int distinctSrvId, const std::string& sessionId,
+                                          const std::string& reconnectToken, int oprId);
+  // The value list is [BYTE configId, STRING country].
+  static void CreateRole(int slot, const std::string& name, int configId, const std::string& country);
+  static void ChooseRole(std::int64_t guid);
+  static void DeleteRole(std::int64_t guid);
+  static void SendReady();
+  // The answer to the server's time check.
+  static void SendTimeChkMsg();
+
+  // --- server custom messages ---------------------------------------------------------------
+  // Makes sure the system's registry holds a list for each SERVER_CUSTOM_MESSAGE_ENUM id.
+  static void InitCustomMessageDispatcher();
+  // The system's own callbacks, called before the script callbacks of the same id. They receive
+  // the message's arguments behind the command id (index 0 is the first argument) as boxed values
+  // converted by each item's own type, ready for a QuickListReader.
+  static void RegisterServerCustom(SERVER_CUSTOM_MESSAGE_ENUM msgType, CustomMessageExplicitCallback callback);
+  // Script callbacks, for any id. A failing registration (an empty callback) is logged as an
+  // exception and skipped.
+  static void RegisterServerCustom(int msgType, CustomMessageImplicitCallbackEx callback);
+  // Removes the most recent equal registration; nothing when there is none.
+  static void UnregisterServerCustom(int msgType, CustomMessageImplicitCallbackEx callback);
+  static void UnregisterServerCustom(int msgType, CustomMessageImplicitCallback callback);
+  // Empties the script registry; the system's own registrations stay.
+  static void ClearServerCustom();
+
+  static void HandleServerCustom(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleBatchServerCustom(GameEventTypes eventType, const GameEventArgs& args);
+  // Queues the message as a task; a message without arguments has no command id and is dropped.
+  static void ExecuteCustom(std::shared_ptr<const KXEngineProtocol::ServerCustomMsg> msg);
+  // The per-frame run. Tasks queued during it wait for the next frame; an error raised by a
+  // callback leaves the run (that task is spent, the ones behind it run from the next frame on).
+  static void ExecuteServerCustom();
+
+  // The registries: looking an id up creates its (empty) list.
+  static CallbackList& GetCallbackList(int msgType);
+  static CallbackList& GetCustomCallbackList(int msgType);
+  static const CallbackMap& EventMap();
+  static const CallbackMap& CustomEventMap();
+  static int WaitingTaskCount();
+  static int FreeTaskCount();
+
+  // --- client custom messages ---------------------------------------------------------------
+  // Refills the one reused ClientCustomMsg: a DWORD item with cmd, then each value by its own type
+  // (VarListUtil::WriteArg). A value of a kind it does not take throws NotSupportedException (a
+  // null one NullReferenceException) and nothing is sent.
+  static void SendCustom(CLIENT_CUSTOM_MESSAGE_ENUM cmd, std::span<const Value> args);
+  static void SendCustom(CLIENT_CUSTOM_MESSAGE_ENUM cmd, std::initializer_list<Value> args);
+  // Sends a message built elsewhere, unchanged.
+  static void SendCustom(const KXEngineProtocol::ClientCustomMsg& customMsg);
+  static void SendCustom(const QuickListSend& builder);
+  // CLIENT_CUSTOMMSG_GM with the text.
+  static void SendGMCommand(const std::string& msg);
+
+  void Update() override;
+
+ protected:
+  void InitManager() override;
+  void OnDestroy() override;
+
+ private:
+  bool m_ownsSocket = false;  // this is the live instance, whose teardown closes the socket
+};
+
+}  // namespace kx
