@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,14 +26,22 @@
 namespace engine {
 namespace {
 
+// Shared so a phase run can hold its handlers without copying them (no allocation per frame);
+// `removed` lets a run skip a handler that an earlier handler of the same run removed.
+struct PhaseCallback {
+  std::function<void()> fn;
+  bool removed = false;
+};
+
 struct PhaseHandler {
   int id;
   FramePhase phase;
-  std::function<void()> handler;
+  std::shared_ptr<PhaseCallback> callback;
 };
 
 struct EngineState {
   std::vector<PhaseHandler> handlers;
+  std::vector<std::shared_ptr<PhaseCallback>> scratch;  // reused by RunPhase
   int nextHandlerId = 1;
   bool inFrame = false;
   bool quitting = false;
@@ -51,16 +61,22 @@ void ClaimMainThread() {
 
 void RunPhase(FramePhase phase) {
   EngineState& s = State();
-  std::vector<int> ids;
+  // The list may change while the handlers run: run the ones present now, in order. A nested run
+  // (a handler driving a frame) takes its own list instead of the shared scratch.
+  std::vector<std::shared_ptr<PhaseCallback>> local;
+  std::vector<std::shared_ptr<PhaseCallback>>& run = s.scratch.empty() ? s.scratch : local;
   for (const PhaseHandler& h : s.handlers) {
-    if (h.phase == phase) ids.push_back(h.id);
+    if (h.phase == phase) run.push_back(h.callback);
   }
-  for (int id : ids) {
-    auto it = std::find_if(s.handlers.begin(), s.handlers.end(), [id](const PhaseHandler& h) { return h.id == id; });
-    if (it == s.handlers.end()) continue;  // removed by an earlier handler
-    const std::function<void()> handler = it->handler;  // the list may change while it runs
+  struct Clear {
+    std::vector<std::shared_ptr<PhaseCallback>>& v;
+    ~Clear() { v.clear(); }
+  } clear{run};
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const std::shared_ptr<PhaseCallback> callback = run[i];
+    if (callback->removed) continue;  // removed by an earlier handler
     try {
-      handler();
+      callback->fn();
     } catch (const std::exception& e) {
       Log::Exception(e);
     } catch (...) {
@@ -139,6 +155,7 @@ void Engine::Reset() {
   DestroyEverything();
   TaskScheduler::Clear();  // OnDestroy may have started tasks
   ObjectTable::Reclaim();
+  for (PhaseHandler& h : s.handlers) h.callback->removed = true;
   s.handlers.clear();
   s.quitting = false;
   s.inFrame = false;
@@ -196,12 +213,16 @@ void Engine::SendApplicationPause(bool pause) {
 int Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {
   EngineState& s = State();
   const int id = s.nextHandlerId++;
-  s.handlers.push_back({id, phase, std::move(handler)});
+  s.handlers.push_back({id, phase, std::make_shared<PhaseCallback>(PhaseCallback{std::move(handler)})});
   return id;
 }
 
 void Engine::RemovePhaseHandler(int id) {
-  std::erase_if(State().handlers, [id](const PhaseHandler& h) { return h.id == id; });
+  std::erase_if(State().handlers, [id](const PhaseHandler& h) {
+    if (h.id != id) return false;
+    h.callback->removed = true;
+    return true;
+  });
 }
 
 }  // namespace engine

@@ -244,6 +244,23 @@ TEST_F(LifeCycleTest, PhaseHandlersMayThrowOrRemoveThemselves) {
   EXPECT_EQ(log.Count(engine::LogType::Exception, "handler boom"), 2);
 }
 
+TEST_F(LifeCycleTest, PhaseHandlerChangesDuringARunApplyToLaterHandlersOfThatRunOnlyByRemoval) {
+  std::vector<std::string> calls;
+  int victim = 0;
+  Engine::AddPhaseHandler(engine::FramePhase::EndOfFrame, [&] {
+    calls.push_back("first");
+    if (victim != 0) Engine::RemovePhaseHandler(victim);  // a later handler of this very run
+    victim = 0;
+    Engine::AddPhaseHandler(engine::FramePhase::EndOfFrame, [&] { calls.push_back("added"); });
+  });
+  victim = Engine::AddPhaseHandler(engine::FramePhase::EndOfFrame, [&] { calls.push_back("victim"); });
+  Engine::RunFrame(0.1f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first"}));  // the victim is skipped, the new one waits
+  calls.clear();
+  Engine::RunFrame(0.1f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+}
+
 TEST_F(LifeCycleTest, MainThreadIsTheOneThatResetTheEngine) {
   EXPECT_TRUE(Engine::IsMainThread());
   bool other = true;
