@@ -219,6 +219,14 @@ void GameEventManager::RaiseEvent(GameEventTypes eventType, GameEventArgs args) 
   }
 }
 
+bool GameEventManager::RaiseEvent(GameEventTypes eventType, GameEventArgs args, const std::atomic<bool>& stop) {
+  if (IsMainThread() && EnableEventFiring()) {
+    RaiseEventNow(eventType, args);
+    return true;
+  }
+  return QueueEvent(eventType, std::move(args), &stop);
+}
+
 void GameEventManager::RaiseEventSync(GameEventTypes eventType, GameEventArgs args) {
   if (IsMainThread()) {
     RaiseEventNow(eventType, args);
@@ -242,14 +250,16 @@ void GameEventManager::RaiseEventNow(GameEventTypes eventType, const GameEventAr
   }
 }
 
-void GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args) {
+bool GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args, const std::atomic<bool>* stop) {
   BusState& s = Bus();
   // The main thread only queues while firing is off; waiting for itself would never end, so it
   // queues beyond the bound instead.
   const bool onMainThread = IsMainThread();
   EventPtr fresh;
   for (;; std::this_thread::yield()) {
-    // Full: back off until the main thread swaps the queues. No event is dropped.
+    // Full: back off until the main thread swaps the queues. No event is dropped, unless the
+    // producer is told to stop.
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
     if (!onMainThread && s.frontCount.load(std::memory_order_relaxed) >= QueuedCount) continue;
     // When the pool looks empty a new record is made and filled outside the lock, which keeps the
     // time under the lock short while producers crowd in.
@@ -285,7 +295,7 @@ void GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args
           "queueing beyond the limit",
           QueuedCount));
     }
-    return;
+    return true;
   }
 }
 

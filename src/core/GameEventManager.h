@@ -7,6 +7,7 @@
 // All members are static; the component exists to receive the per-frame step and to run
 // InitManager once (it records the main thread and creates the callback lists).
 
+#include <atomic>
 #include <memory>
 
 #include "core/GameEventCallback.h"
@@ -42,6 +43,10 @@ class GameEventManager : public ManagerTemplate<GameEventManager> {
   // Any thread. Dispatched inside the call on the main thread while firing is on, else queued;
   // a producer on another thread waits (yielding) while the front queue is full.
   static void RaiseEvent(GameEventTypes eventType, GameEventArgs args = {});
+  // RaiseEvent for a producer that must stay stoppable (the socket's I/O thread, which shutdown
+  // joins): waiting on a full queue gives up, dropping the event, once `stop` turns true. Returns
+  // whether the event was raised.
+  static bool RaiseEvent(GameEventTypes eventType, GameEventArgs args, const std::atomic<bool>& stop);
   // On the main thread dispatches at once whatever the switch says; on another thread queues the
   // event, then waits until the main thread has emptied both queues.
   static void RaiseEventSync(GameEventTypes eventType, GameEventArgs args = {});
@@ -64,7 +69,7 @@ class GameEventManager : public ManagerTemplate<GameEventManager> {
 
  private:
   static void RaiseEventNow(GameEventTypes eventType, const GameEventArgs& args);
-  static void QueueEvent(GameEventTypes eventType, GameEventArgs&& args);
+  static bool QueueEvent(GameEventTypes eventType, GameEventArgs&& args, const std::atomic<bool>* stop = nullptr);
   static void WaitQueue();
   static void DispatchQueued();
 };

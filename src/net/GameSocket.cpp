@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -22,10 +23,12 @@ namespace {
 
 using asio::ip::tcp;
 
-void Raise(GameEventTypes type) {
+// `stop` lets the socket's teardown end a wait on a full bus queue: the teardown joins the I/O
+// thread, and the main thread, which would drain the queue, is the one tearing down.
+void Raise(GameEventTypes type, const std::atomic<bool>& stop) {
   // The bus may already be gone while the application quits.
   if (GameEventManager::IsApplicationQuiting()) return;
-  GameEventManager::RaiseEvent(type);
+  GameEventManager::RaiseEvent(type, {}, stop);
 }
 
 }  // namespace
@@ -67,6 +70,7 @@ struct Connection {
 struct GameSocket::Impl {
   Impl() : work(asio::make_work_guard(io)), thread([this] { io.run(); }) {}
 
+  std::atomic<bool> stopping{false};  // set once, by the socket's teardown
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   std::thread thread;
@@ -135,7 +139,7 @@ struct GameSocket::Impl {
       state = GameSocketStates::Disconnected;
     }
     if (current && current->id == id) CloseCurrent();
-    Raise(GameEventTypes::ConnectServerFailed);
+    Raise(GameEventTypes::ConnectServerFailed, stopping);
     if (logFailure) engine::Log::Error("Failed to connect to server");
   }
 
@@ -162,7 +166,7 @@ struct GameSocket::Impl {
         state = GameSocketStates::Connected;
         connectedAddr = remoteError ? std::string() : remote.address().to_string();
       }
-      Raise(GameEventTypes::ConnectedToServer);
+      Raise(GameEventTypes::ConnectedToServer, stopping);
       Receive(c);
       StartWrite(c);
     });
@@ -205,7 +209,7 @@ struct GameSocket::Impl {
       ++connectionId;  // whatever completes later belongs to no connection
     }
     if (current && current->id == id) CloseCurrent();
-    Raise(GameEventTypes::DisconnectedFromServer);
+    Raise(GameEventTypes::DisconnectedFromServer, stopping);
   }
 
   void Queue(std::uint64_t id, std::shared_ptr<SendBuf> buffer) {
@@ -250,6 +254,7 @@ struct GameSocket::Impl {
 GameSocket::GameSocket() : m(std::make_unique<Impl>()) {}
 
 GameSocket::~GameSocket() {
+  m->stopping = true;
   m->codec.StopWaiting();
   {
     std::lock_guard guard(m->lock);
@@ -284,7 +289,7 @@ void GameSocket::Disconnect() {
   }
   m->codec.StopWaiting();
   asio::post(m->io, [impl = m.get()] { impl->CloseCurrent(); });
-  if (wasConnected) Raise(GameEventTypes::DisconnectedFromServer);
+  if (wasConnected) Raise(GameEventTypes::DisconnectedFromServer, m->stopping);
 }
 
 void GameSocket::OnClose() {

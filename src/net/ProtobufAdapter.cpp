@@ -49,7 +49,7 @@ void ProtobufAdapter::RaiseSync(GameEventTypes type, GameEventArgs&& args) {
     return;
   }
   // Off the main thread RaiseEvent only queues; the wait is RaiseEventSync's, made stoppable.
-  GameEventManager::RaiseEvent(type, std::move(args));
+  if (!GameEventManager::RaiseEvent(type, std::move(args), stopWaiting)) return;
   while (GameEventManager::QueuedEventCount() != 0 && !stopWaiting.load()) std::this_thread::yield();
 }
 
@@ -147,7 +147,8 @@ void ProtobufAdapter::DispatchMsg(const ReceiveRoute& route, std::span<const std
     if (IsTableDeclaration(route.gameEvent)) {
       RaiseSync(route.gameEvent, std::move(args));
     } else {
-      GameEventManager::RaiseEvent(route.gameEvent, std::move(args));
+      // Stoppable: a full queue must not hold the I/O thread once the connection is ended.
+      GameEventManager::RaiseEvent(route.gameEvent, std::move(args), stopWaiting);
     }
   } catch (const std::exception& e) {
     engine::Log::Error(e.what());

@@ -187,6 +187,25 @@ TEST_F(GameSocketTest, ADeclarationWaitingForTheMainThreadNeverHoldsUpShutdown) 
   EXPECT_EQ(rec.Count(GameEventTypes::DisconnectedFromServer), 1);
 }
 
+// A flood the main thread has not drained yet fills the bus queue and holds the I/O thread; the
+// socket's end must still return, and the events already queued stay deliverable.
+TEST_F(GameSocketTest, AFullBusQueueNeverHoldsUpShutdown) {
+  LoopbackServer server;
+  ConnectTo(server);
+  Bytes flood;
+  for (int i = 0; i < 3 * GameEventManager::QueuedCount; ++i) flood = flood + FrameOf(134, {});
+  server.Write(flood);
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  while (GameEventManager::QueuedEventCount() < GameEventManager::QueuedCount &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_GE(GameEventManager::QueuedEventCount(), GameEventManager::QueuedCount);
+  socket.reset();  // returns although the I/O thread was waiting for room
+  Frame();
+  EXPECT_GE(rec.Count(GameEventTypes::EngineIdle), GameEventManager::QueuedCount);
+}
+
 TEST_F(GameSocketTest, SendsFromSeveralThreadsArriveWholeAndInOrder) {
   LoopbackServer server;
   ConnectTo(server);
