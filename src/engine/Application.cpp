@@ -1,6 +1,7 @@
 #include "engine/Application.h"
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -24,6 +25,7 @@ struct State {
   int sleepTimeout = Application::SystemSetting;
   std::string version = kDefaultVersion;
   std::string identifier = kDefaultIdentifier;
+  SystemLanguage systemLanguage = SystemLanguage::English;
 };
 
 State& GetState() {
@@ -107,6 +109,21 @@ void Application::SetIdentifier(std::string identifier) { GetState().identifier 
 bool Application::IsPlaying() { return GetState().playing; }
 
 void Application::SetPlaying(bool playing) { GetState().playing = playing; }
+
+SystemLanguage Application::GetSystemLanguage() { return GetState().systemLanguage; }
+
+void Application::SetSystemLanguage(SystemLanguage language) { GetState().systemLanguage = language; }
+
+const char* SystemLanguageName(SystemLanguage language) {
+  static constexpr const char* kNames[] = {
+      "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "Czech", "Danish",
+      "Dutch", "English", "Estonian", "Faroese", "Finnish", "French", "German", "Greek", "Hebrew", "Hungarian",
+      "Icelandic", "Indonesian", "Italian", "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian", "Polish",
+      "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak", "Slovenian", "Spanish", "Swedish", "Thai",
+      "Turkish", "Ukrainian", "Vietnamese", "ChineseSimplified", "ChineseTraditional", "Unknown"};
+  const auto index = static_cast<std::size_t>(language);
+  return index < std::size(kNames) ? kNames[index] : "Unknown";
+}
 
 void Application::Reset() { GetState() = State{}; }
 

@@ -6,6 +6,20 @@ namespace engine {
 
 enum class RuntimePlatform { Android, LinuxPlayer, WindowsPlayer };
 
+// The device's system language, as the engine names it. A setting of the engine (the app or a test
+// sets it), never read from the process environment.
+enum class SystemLanguage {
+  Afrikaans = 0, Arabic = 1, Basque = 2, Belarusian = 3, Bulgarian = 4, Catalan = 5, Chinese = 6, Czech = 7,
+  Danish = 8, Dutch = 9, English = 10, Estonian = 11, Faroese = 12, Finnish = 13, French = 14, German = 15,
+  Greek = 16, Hebrew = 17, Hungarian = 18, Icelandic = 19, Indonesian = 20, Italian = 21, Japanese = 22,
+  Korean = 23, Latvian = 24, Lithuanian = 25, Norwegian = 26, Polish = 27, Portuguese = 28, Romanian = 29,
+  Russian = 30, SerboCroatian = 31, Slovak = 32, Slovenian = 33, Spanish = 34, Swedish = 35, Thai = 36,
+  Turkish = 37, Ukrainian = 38, Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42,
+};
+
+// The language's name ("English", "ChineseSimplified"); "Unknown" for a value outside the list.
+const char* SystemLanguageName(SystemLanguage language);
+
 // Application-wide settings and paths. All application folders live under one root that the app
 // (or a test) chooses, so nothing is ever written outside it. Main thread only.
 class Application {
@@ -48,6 +62,10 @@ class Application {
   static void SetIdentifier(std::string identifier);
   static bool IsPlaying();
   static void SetPlaying(bool playing);
+
+  // English unless set.
+  static SystemLanguage GetSystemLanguage();
+  static void SetSystemLanguage(SystemLanguage language);
 
   // Tests: every setting and flag back to its default, the root included.
   static void Reset();

@@ -6,6 +6,9 @@
 #include "engine/Transform.h"
 
 namespace engine {
+void RegisterRenderComponents();  // RenderComponents.cpp
+void RegisterUiComponents();      // UiComponents.cpp
+void RegisterAnimComponents();    // AnimComponents.cpp
 namespace {
 
 using ClassMap = std::map<std::string, std::unique_ptr<ComponentClass>, std::less<>>;
@@ -31,7 +34,8 @@ const char* KindOf(const FieldValue& value) {
     case 2: return "a number";
     case 3: return "a string";
     case 4: return "a vector";
-    default: return "an object";
+    case 5: return "an object";
+    default: return "a list of records";
   }
 }
 
@@ -65,6 +69,9 @@ void RegisterBuiltIns() {
                t.SetLocalScale(s);
              },
              [](const Transform& t) { return FieldConverter<Vector3>::Get(t.GetLocalScale()); });
+  RegisterRenderComponents();
+  RegisterUiComponents();
+  RegisterAnimComponents();
 }
 
 }  // namespace
@@ -102,6 +109,18 @@ const std::vector<float>& FieldVector(const FieldValue& value, std::size_t size)
   const auto* v = std::get_if<std::vector<float>>(&value);
   if (v == nullptr || v->size() != size) ThrowFieldValue("a vector of " + std::to_string(size) + " numbers", value);
   return *v;
+}
+
+FieldValue FieldItemValue(const FieldItem& item) {
+  return std::visit([](const auto& v) { return FieldValue(v); }, item);
+}
+
+const FieldRecords& FieldRecordList(const FieldValue& value) {
+  static const FieldRecords kNone;
+  if (const auto* records = std::get_if<FieldRecords>(&value)) return *records;
+  if (std::holds_alternative<std::monostate>(value)) return kNone;
+  if (const auto* v = std::get_if<std::vector<float>>(&value); v != nullptr && v->empty()) return kNone;
+  ThrowFieldValue("a list of records", value);
 }
 
 }  // namespace detail

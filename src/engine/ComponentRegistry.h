@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,9 +33,27 @@
 
 namespace engine {
 
+// One value of a record: nothing, bool, number, text, a vector of numbers, or an object reference.
+using FieldItem = std::variant<std::monostate, bool, double, std::string, std::vector<float>, Object*>;
+
+// One record of a list field (a script behaviour's wired variables): its members in order. Records
+// hold plain items only, never lists of their own.
+struct FieldRecordItem {
+  std::vector<std::pair<std::string, FieldItem>> members;
+  const FieldItem* Find(std::string_view name) const {
+    for (const auto& [key, item] : members) {
+      if (key == name) return &item;
+    }
+    return nullptr;
+  }
+};
+using FieldRecords = std::vector<FieldRecordItem>;
+
 // A value given by a template, a scene file or a script: nothing, bool, number, text, a vector of
-// numbers (vectors, quaternions, colours), or an object reference.
-using FieldValue = std::variant<std::monostate, bool, double, std::string, std::vector<float>, Object*>;
+// numbers (vectors, quaternions, colours), an object reference, or a list of records (a JSON array
+// of objects, whose members may be references too).
+using FieldValue =
+    std::variant<std::monostate, bool, double, std::string, std::vector<float>, Object*, FieldRecords>;
 
 enum class ComponentFieldKind {
   Bool, Int, Float, Double, String, Enum, Vector2, Vector3, Vector4, Quaternion, Color, ObjectRef, Custom
@@ -69,6 +88,10 @@ namespace detail {
 double FieldNumber(const FieldValue& value);        // number, bool or numeric text
 bool FieldBool(const FieldValue& value);            // bool, number, "true"/"false"/"1"/"0"
 const std::vector<float>& FieldVector(const FieldValue& value, std::size_t size);
+// A record's item as a field value, so the converters below read it.
+FieldValue FieldItemValue(const FieldItem& item);
+// The records of a list field; nothing and an empty array are an empty list.
+const FieldRecords& FieldRecordList(const FieldValue& value);
 }  // namespace detail
 
 template <>

@@ -13,11 +13,15 @@
 #include "engine/Date.h"
 #include "engine/Exceptions.h"
 #include "engine/GameObject.h"
+#include "engine/LayerMask.h"
 #include "engine/Log.h"
 #include "engine/ObjectTable.h"
+#include "engine/Physics.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
+#include "engine/Renderer.h"
 #include "engine/SceneManager.h"
+#include "engine/Screen.h"
 #include "engine/Stopwatch.h"
 #include "engine/TaskScheduler.h"
 #include "engine/Time.h"
@@ -167,6 +171,10 @@ void Engine::Reset() {
   Date::ResetSource();
   Random::ResetSource();
   Stopwatch::ResetTickSource();
+  Screen::Reset();
+  LayerMask::Reset();
+  SortingLayer::Reset();
+  Physics::Reset();
 }
 
 void Engine::Quit() {

@@ -1,8 +1,21 @@
 #include "engine/FieldTable.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "engine/Exceptions.h"
 
 namespace engine {
+
+std::string FieldType::TypeName() const {
+  if (cppType == nullptr) return "?";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(cppType->name(), nullptr, nullptr, &status),
+                                                   std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(cppType->name());
+}
 
 std::string FieldList::ToLowerAscii(std::string_view text) {
   std::string lower(text);

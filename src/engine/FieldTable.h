@@ -14,6 +14,10 @@
 //       return table;
 //     }
 //   };
+//
+// A field of a type that no reader can fill (an enumeration, a reference to an engine object) may
+// still be listed with AddOpaque, so readers that match names know it: JSON skips it, and the
+// configuration tables report its type by name.
 
 #include <concepts>
 #include <cstddef>
@@ -23,12 +27,13 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace engine {
 
-enum class FieldKind { Bool, Int32, Int64, UInt32, Float, Double, String, Record, Vector };
+enum class FieldKind { Bool, Int32, Int64, UInt32, Float, Double, String, Record, Vector, UInt64, Opaque };
 
 // How a name given by a reader is matched to a field name.
 enum class NameMatch { Exact, IgnoreCase };
@@ -50,6 +55,11 @@ struct FieldType {
   void (*append)(void* vector, void (*fill)(void* element, void* context), void* context) = nullptr;
   void (*read)(const void* vector, std::size_t index, void (*use)(const void* element, void* context),
                void* context) = nullptr;
+  // The C++ type, for messages that name it (see TypeName).
+  const std::type_info* cppType = nullptr;
+
+  // The type's readable C++ name ("kx::TrajectoryTypes"); "?" when unknown.
+  std::string TypeName() const;
 };
 
 // A record type: has `static const FieldTable<T>& Fields()`.
@@ -99,42 +109,53 @@ const FieldType& VectorTypeOf() {
           use(&vector[index], context);
         }
       },
+      &typeid(Vec),
   };
+  return type;
+}
+
+template <class V>
+const FieldType& OpaqueTypeOf() {
+  static const FieldType type{FieldKind::Opaque, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
   return type;
 }
 
 template <class V>
 const FieldType& TypeOf() {
   if constexpr (std::is_same_v<V, bool>) {
-    static const FieldType type{FieldKind::Bool};
+    static const FieldType type{FieldKind::Bool, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (std::is_same_v<V, std::int32_t>) {
-    static const FieldType type{FieldKind::Int32};
+    static const FieldType type{FieldKind::Int32, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (std::is_same_v<V, std::int64_t>) {
-    static const FieldType type{FieldKind::Int64};
+    static const FieldType type{FieldKind::Int64, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (std::is_same_v<V, std::uint32_t>) {
-    static const FieldType type{FieldKind::UInt32};
+    static const FieldType type{FieldKind::UInt32, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
+    return type;
+  } else if constexpr (std::is_same_v<V, std::uint64_t>) {
+    static const FieldType type{FieldKind::UInt64, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (std::is_same_v<V, float>) {
-    static const FieldType type{FieldKind::Float};
+    static const FieldType type{FieldKind::Float, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (std::is_same_v<V, double>) {
-    static const FieldType type{FieldKind::Double};
+    static const FieldType type{FieldKind::Double, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (std::is_same_v<V, std::string>) {
-    static const FieldType type{FieldKind::String};
+    static const FieldType type{FieldKind::String, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else if constexpr (IsStdVector<V>::value) {
     return VectorTypeOf<V>();
   } else if constexpr (FieldRecord<V>) {
-    static const FieldType type{FieldKind::Record, []() -> const FieldList& { return V::Fields(); }};
+    static const FieldType type{FieldKind::Record, []() -> const FieldList& { return V::Fields(); }, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, &typeid(V)};
     return type;
   } else {
     static_assert(kUnsupportedField<V>,
-                  "a field is bool, int32, int64, uint32, float, double, std::string, a record with "
-                  "Fields(), or a std::vector of one of these");
+                  "a field is bool, int32, int64, uint32, uint64, float, double, std::string, a record "
+                  "with Fields(), or a std::vector of one of these (else list it with AddOpaque)");
   }
 }
 
@@ -201,6 +222,22 @@ class FieldTable : public FieldList {
     requires std::is_base_of_v<C, T>
   FieldTable&& Add(std::string name, V C::*member) && {
     static_cast<FieldTable&>(*this).Add(std::move(name), member);
+    return std::move(*this);
+  }
+
+  // A field of any type, of kind Opaque: known by name, filled by no reader.
+  template <class V, class C>
+    requires std::is_base_of_v<C, T>
+  FieldTable& AddOpaque(std::string name, V C::*member) & {
+    AddField(std::move(name), detail::OpaqueTypeOf<V>(),
+             [member](void* record) -> void* { return &(static_cast<T*>(record)->*member); });
+    return *this;
+  }
+
+  template <class V, class C>
+    requires std::is_base_of_v<C, T>
+  FieldTable&& AddOpaque(std::string name, V C::*member) && {
+    static_cast<FieldTable&>(*this).AddOpaque(std::move(name), member);
     return std::move(*this);
   }
 };

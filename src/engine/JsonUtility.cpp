@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "engine/Exceptions.h"
 
@@ -54,6 +55,12 @@ void WriteValue(Writer& writer, const FieldType& type, const void* value) {
       break;
     case FieldKind::UInt32:
       writer.Uint(*static_cast<const std::uint32_t*>(value));
+      break;
+    case FieldKind::UInt64:
+      writer.Uint64(*static_cast<const std::uint64_t*>(value));
+      break;
+    case FieldKind::Opaque:  // no JSON form
+      writer.Null();
       break;
     case FieldKind::Float:
       WriteFloating(writer, *static_cast<const float*>(value));
@@ -117,7 +124,13 @@ bool ReadInteger(const rapidjson::Value& json, I& out) {
     out = static_cast<I>(v);
     return true;
   }
-  if (json.IsUint64()) return false;  // above INT64_MAX: beyond every integer kind we hold
+  if (json.IsUint64()) {  // above INT64_MAX: only an unsigned 64-bit field holds it
+    if constexpr (std::is_same_v<I, std::uint64_t>) {
+      out = json.GetUint64();
+      return true;
+    }
+    return false;
+  }
   if (!json.IsDouble()) return false;
   const double d = json.GetDouble();
   if (!std::isfinite(d) || d != std::trunc(d)) return false;
@@ -169,6 +182,10 @@ bool ReadValue(const rapidjson::Value& json, const FieldType& type, void* target
       return json.IsNumber() && ReadInteger(json, *static_cast<std::int64_t*>(target));
     case FieldKind::UInt32:
       return json.IsNumber() && ReadInteger(json, *static_cast<std::uint32_t*>(target));
+    case FieldKind::UInt64:
+      return json.IsNumber() && ReadInteger(json, *static_cast<std::uint64_t*>(target));
+    case FieldKind::Opaque:
+      return false;
     case FieldKind::Float:
       return json.IsNumber() && ReadFloating(json, *static_cast<float*>(target));
     case FieldKind::Double:

@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "engine/AssetType.h"
 #include "engine/ComponentRegistry.h"
@@ -40,6 +43,18 @@ std::string Str(const Value& v) { return std::string(v.GetString(), v.GetStringL
 
 bool IsReference(const Value& v, const char* key) {
   return v.IsObject() && Member(v, key) != nullptr;
+}
+
+bool IsAnyReference(const Value& v) { return IsReference(v, "$ref") || IsReference(v, "$asset"); }
+
+// A list of records (a non-empty array of objects): set in the reference pass, since its members
+// may refer to objects of the tree.
+bool IsRecordList(const Value& v) {
+  if (!v.IsArray() || v.Empty()) return false;
+  for (const Value& e : v.GetArray()) {
+    if (!e.IsObject()) return false;
+  }
+  return true;
 }
 
 // ---- validation: structure only, so that building never stops half way ----
@@ -156,7 +171,7 @@ class TreeBuilder {
         if (fields == nullptr) continue;
         for (auto it = fields->MemberBegin(); it != fields->MemberEnd(); ++it) {
           const std::string key = Str(it->name);
-          if (IsReference(it->value, "$ref") || IsReference(it->value, "$asset")) {
+          if (IsAnyReference(it->value) || IsRecordList(it->value)) {
             m_refs.push_back({Ref<Component>(component), key, &it->value, go->GetName()});
           } else {
             SetField(*component, key, it->value, go);
@@ -171,29 +186,12 @@ class TreeBuilder {
     for (const PendingRef& ref : m_refs) {
       Component* component = ref.component.Get();
       if (component == nullptr) continue;  // destroyed by another component's setter
-      Object* target = nullptr;
-      std::string missing;
-      if (const Value* path = Member(*ref.value, "$ref")) {
-        target = path->IsString() ? FindInTree(Str(*path), Member(*ref.value, "component")) : nullptr;
-        if (target == nullptr) missing = "no object '" + (path->IsString() ? Str(*path) : std::string("?")) + "' in the tree";
-      } else {
-        const Value* assetPath = Member(*ref.value, "$asset");
-        std::optional<AssetType> type = AssetType::Any();
-        if (const Value* t = Member(*ref.value, "type"); t != nullptr && t->IsString()) {
-          type = AssetType::ByName(Str(*t));
-          if (!type) {
-            Warn("unknown asset type '" + Str(*t) + "' for field '" + ref.field + "' on '" + ref.owner + "'");
-            type = AssetType::Any();
-          }
-        }
-        target = assetPath->IsString() && m_resolve ? m_resolve(Str(*assetPath), *type) : nullptr;
-        if (target == nullptr) missing = "no asset '" + (assetPath->IsString() ? Str(*assetPath) : std::string("?")) + "'";
-      }
-      if (target == nullptr) {
-        Warn("field '" + ref.field + "' of " + std::string(component->GetClassName()) + " on '" + ref.owner + "': " + missing);
+      if (ref.value->IsArray()) {
+        Assign(*component, ref.field, FieldValue{Records(*component, ref)}, ref.owner);
         continue;
       }
-      Assign(*component, ref.field, FieldValue{target}, ref.owner);
+      Object* target = Resolve(*component, ref, *ref.value, ref.field);
+      if (target != nullptr) Assign(*component, ref.field, FieldValue{target}, ref.owner);
     }
   }
 
@@ -217,6 +215,68 @@ class TreeBuilder {
     const Value* value;
     std::string owner;
   };
+
+  // The target of a "$ref" or "$asset" value; null (warned) when there is none. `what` names the
+  // field, or the record member, in the warnings.
+  Object* Resolve(const Component& component, const PendingRef& ref, const Value& value, const std::string& what) {
+    Object* target = nullptr;
+    std::string missing;
+    if (const Value* path = Member(value, "$ref")) {
+      target = path->IsString() ? FindInTree(Str(*path), Member(value, "component")) : nullptr;
+      if (target == nullptr) missing = "no object '" + (path->IsString() ? Str(*path) : std::string("?")) + "' in the tree";
+    } else {
+      const Value* assetPath = Member(value, "$asset");
+      std::optional<AssetType> type = AssetType::Any();
+      if (const Value* t = Member(value, "type"); t != nullptr && t->IsString()) {
+        type = AssetType::ByName(Str(*t));
+        if (!type) {
+          Warn("unknown asset type '" + Str(*t) + "' for field '" + what + "' on '" + ref.owner + "'");
+          type = AssetType::Any();
+        }
+      }
+      target = assetPath->IsString() && m_resolve ? m_resolve(Str(*assetPath), *type) : nullptr;
+      if (target == nullptr) missing = "no asset '" + (assetPath->IsString() ? Str(*assetPath) : std::string("?")) + "'";
+    }
+    if (target == nullptr) {
+      Warn("field '" + what + "' of " + std::string(component.GetClassName()) + " on '" + ref.owner + "': " + missing);
+    }
+    return target;
+  }
+
+  // A list of records: plain members as they are, references resolved (an unresolved one stays
+  // null, warned), anything else left out with a warning.
+  FieldRecords Records(const Component& component, const PendingRef& ref) {
+    FieldRecords records;
+    const auto& items = ref.value->GetArray();
+    for (rapidjson::SizeType i = 0; i < items.Size(); ++i) {
+      FieldRecordItem& record = records.emplace_back();
+      for (auto it = items[i].MemberBegin(); it != items[i].MemberEnd(); ++it) {
+        const std::string key = Str(it->name);
+        const std::string what = ref.field + "[" + std::to_string(i) + "]." + key;
+        if (IsAnyReference(it->value)) {
+          record.members.emplace_back(key, Resolve(component, ref, it->value, what));
+          continue;
+        }
+        std::optional<FieldValue> plain = PlainValue(it->value);
+        if (!plain) {
+          Warn("field '" + what + "' of " + std::string(component.GetClassName()) + " on '" + ref.owner +
+               "': unsupported JSON value");
+          continue;
+        }
+        record.members.emplace_back(key, std::visit([](auto&& v) { return ToItem(std::move(v)); }, std::move(*plain)));
+      }
+    }
+    return records;
+  }
+
+  template <class V>
+  static FieldItem ToItem(V&& v) {
+    if constexpr (std::is_same_v<std::decay_t<V>, FieldRecords>) {
+      return FieldItem{};  // PlainValue makes none
+    } else {
+      return FieldItem(std::forward<V>(v));
+    }
+  }
 
   Object* FindInTree(const std::string& path, const Value* componentClass) const {
     GameObject* go = nullptr;

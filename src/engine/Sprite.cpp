@@ -26,4 +26,29 @@ Sprite::Sprite(Texture2D* texture, const Rect& rect, const Vector2& pivot, float
   }
 }
 
+void Sprite::SetBorder(const Vector4& border) {
+  const bool valid = std::isfinite(border.x) && std::isfinite(border.y) && std::isfinite(border.z) &&
+                     std::isfinite(border.w) && border.x >= 0.0f && border.y >= 0.0f && border.z >= 0.0f &&
+                     border.w >= 0.0f && border.x + border.z <= m_rect.width && border.y + border.w <= m_rect.height;
+  if (!valid) throw ArgumentException("The sprite border does not fit inside its rectangle.", "border");
+  m_border = border;
+}
+
+Vector4 Sprite::GetOuterUV() const {
+  const Texture2D* texture = GetTexture();
+  if (texture == nullptr) return Vector4::Zero();
+  const float w = static_cast<float>(texture->GetWidth());
+  const float h = static_cast<float>(texture->GetHeight());
+  return {m_rect.x / w, m_rect.y / h, (m_rect.x + m_rect.width) / w, (m_rect.y + m_rect.height) / h};
+}
+
+Vector4 Sprite::GetInnerUV() const {
+  const Texture2D* texture = GetTexture();
+  if (texture == nullptr) return Vector4::Zero();
+  const float w = static_cast<float>(texture->GetWidth());
+  const float h = static_cast<float>(texture->GetHeight());
+  return {(m_rect.x + m_border.x) / w, (m_rect.y + m_border.y) / h, (m_rect.x + m_rect.width - m_border.z) / w,
+          (m_rect.y + m_rect.height - m_border.w) / h};
+}
+
 }  // namespace engine

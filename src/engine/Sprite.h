@@ -8,6 +8,7 @@
 #include "engine/Ref.h"
 #include "engine/Texture2D.h"
 #include "engine/Vector2.h"
+#include "engine/Vector4.h"
 
 namespace engine {
 
@@ -31,11 +32,22 @@ class Sprite : public Object {
   const Vector2& GetNormalizedPivot() const { return m_pivot; }
   float GetPixelsPerUnit() const { return m_pixelsPerUnit; }
 
+  // The nine-slice border in pixels (left, bottom, right, top); zero unless set. Throws
+  // ArgumentException for a negative or non-finite side, or sides wider or taller than the rect.
+  const Vector4& GetBorder() const { return m_border; }
+  void SetBorder(const Vector4& border);
+  // Transparent edges trimmed off the rectangle (left, bottom, right, top): never trimmed here.
+  Vector4 GetPadding() const { return Vector4::Zero(); }
+  // Texture coordinates (xMin, yMin, xMax, yMax) of the rectangle, and of its part inside the border.
+  Vector4 GetOuterUV() const;
+  Vector4 GetInnerUV() const;
+
  private:
   Ref<Texture2D> m_texture;
   Rect m_rect;
   Vector2 m_pivot;
   float m_pixelsPerUnit;
+  Vector4 m_border;
 };
 
 }  // namespace engine

@@ -149,6 +149,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent != nullptr && parent->IsChildOf(this)) {
     throw InvalidOperationException("Cannot make a transform a child of itself or of its descendants.");
   }
+  OnBeforeParentChanged();
   const Vector3 worldPosition = GetPosition();
   const Quaternion worldRotation = GetRotation();
   const Vector3 worldScale = GetLossyScale();

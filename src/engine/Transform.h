@@ -96,7 +96,9 @@ class Transform : public Component {
   void SetHasChanged(bool changed) { m_hasChanged = changed; }
 
  protected:
-  // For subclasses that keep placement of their own (layout rectangles): after the parent changed.
+  // For subclasses that keep placement of their own (layout rectangles): just before the parent
+  // changes (still under the old one), and after it changed.
+  virtual void OnBeforeParentChanged() {}
   virtual void OnParentChanged() {}
 
  private:

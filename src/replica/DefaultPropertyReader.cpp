@@ -25,6 +25,8 @@ Value DefaultPropertyReader::ReadProperty(std::int32_t configID, const std::stri
       return Value(*static_cast<const std::int64_t*>(at));
     case engine::FieldKind::UInt32:
       return Value(*static_cast<const std::uint32_t*>(at));
+    case engine::FieldKind::UInt64:
+      return Value(*static_cast<const std::uint64_t*>(at));
     case engine::FieldKind::Float:
       return Value(*static_cast<const float*>(at));
     case engine::FieldKind::Double:
@@ -33,6 +35,7 @@ Value DefaultPropertyReader::ReadProperty(std::int32_t configID, const std::stri
       return Value(*static_cast<const std::string*>(at));
     case engine::FieldKind::Record:
     case engine::FieldKind::Vector:
+    case engine::FieldKind::Opaque:
       break;
   }
   return Value();

@@ -1,6 +1,12 @@
 #include "replica/NetObject.h"
 
-#include "core/Exceptions.h"
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/Logger.h"
+#include "replica/ServerEngineDataManager.h"
+#include "replica/VarListUtil.h"
 
 namespace kx {
 
@@ -27,7 +33,69 @@ const Entry& At(const std::vector<Entry>& list, int index) {
   return list[static_cast<std::size_t>(index)];
 }
 
+// The value a new attribute is announced with: the zero of the new value's type; null for strings
+// and objects, which have no zero.
+BoxedValue DefaultOf(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> BoxedValue {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, char16_t>) {
+          return Box(Value(T{}));
+        } else {
+          return nullptr;
+        }
+      },
+      value.Data());
+}
+
+// Server data and scripts give row counts and indexes; nothing is allocated for one beyond the
+// bounds.
+void CheckRowBound(std::int64_t rows) {
+  if (rows > NetObject::MAX_RECORD_ROWS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("A record of {0} rows is beyond the bound of {1} rows", rows, NetObject::MAX_RECORD_ROWS), "row");
+  }
+}
+void CheckColumnBound(std::int64_t columns) {
+  if (columns < 0 || columns > NetObject::MAX_RECORD_COLUMNS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("A record row of {0} cells is outside the bound of 0 to {1} cells", columns,
+                    NetObject::MAX_RECORD_COLUMNS),
+        "column");
+  }
+}
+
+std::int32_t Count(const NetObject::Record& record) { return static_cast<std::int32_t>(record.size()); }
+
+BoxedValue BoxRow(NetObject::RowPtr row) {
+  if (!row) return nullptr;
+  return Box(Value::FromObject(std::move(row)));
+}
+
+// count values of the list from index on, as new boxes; the list's indexer checks the range.
+NetObject::Row TakeValues(QuickList<Value>& varList, std::int32_t index, std::int32_t count) {
+  NetObject::Row values;
+  values.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t k = 0; k < count; ++k) values.push_back(Box(varList[index + k]));
+  return values;
+}
+
 }  // namespace
+
+// A record found for reading: one of ours (client or server), or a bound default record.
+struct NetObject::FoundRecord {
+  const Record* record = nullptr;
+  std::shared_ptr<ServerEngineDataManager::Record> defaults;
+
+  bool Found() const { return record != nullptr || defaults != nullptr; }
+  std::int32_t RowCount() const {
+    if (record) return Count(*record);
+    if (defaults) return static_cast<std::int32_t>(defaults->size());
+    return 0;
+  }
+};
+
+// ---- declared tables ----
 
 void NetObject::DeclareProperties(const AttrEntries& propEntries) {
   Rebuild(s_propIndexingTable, s_propNameIndexingTable, propEntries,
@@ -56,6 +124,353 @@ std::int32_t NetObject::GetRecordColumnNum(const std::string& recName) const {
     throw KeyNotFoundException("The given key '" + recName + "' was not present in the dictionary.");
   }
   return GetRecordColumnNum(it->second);
+}
+
+const KXEngineProtocol::DeclareRecDictEntry& NetObject::DeclaredRecord(std::int32_t recordIndex) const {
+  return At(s_recordTable, recordIndex);
+}
+
+// ---- attributes ----
+
+void NetObject::SetProperites(const SetAttrEntries& setPropEntries) {
+  for (const auto& entry : setPropEntries) {
+    const int index = entry.attridx();
+    const auto& declared = At(s_propIndexingTable, index);
+    SetProperty(declared.attrname(), Box(VarListUtil::ToObject(entry.attrdata(), declared.attrtype())));
+  }
+}
+
+void NetObject::SetProperty(const std::string& key, BoxedValue val) {
+  if (!val || val->IsNull()) throw ArgumentNullException("Value cannot be null.", "val");
+  auto it = m_propTable.find(key);
+  if (it != m_propTable.end()) {
+    if (it->second == val) return;  // the very box: no change
+    BoxedValue old = std::exchange(it->second, val);
+    if (!m_propChangeCallbacks) return;
+    // The length is read before each call: a listener added by a listener is called too.
+    for (std::size_t i = 0; i < m_propChangeCallbacks->size(); ++i) {
+      const NetObjectPropChangeCallback callback = (*m_propChangeCallbacks)[i];
+      callback(*this, key, old, val);
+    }
+    return;
+  }
+  const std::string name = key;  // the caller's key may live in a listener's reach
+  m_propTable.emplace(name, val);
+  if (!m_propChangeCallbacks || m_propChangeCallbacks->empty()) return;
+  const BoxedValue old = DefaultOf(*val);
+  const std::size_t count = m_propChangeCallbacks->size();  // those registered when the calls begin
+  for (std::size_t i = 0; i < count && i < m_propChangeCallbacks->size(); ++i) {
+    const NetObjectPropChangeCallback callback = (*m_propChangeCallbacks)[i];
+    callback(*this, name, old, val);
+  }
+}
+
+BoxedValue NetObject::GetProperty(const std::string& key) {
+  auto it = m_propTable.find(key);
+  if (it != m_propTable.end()) return it->second;
+  BoxedValue found = Box(ServerEngineDataManager::GetDefaultProperty(m_configID, key));
+  if (found) m_propTable.emplace(key, found);
+  return found;
+}
+
+bool NetObject::HasProperty(const std::string& key) { return GetProperty(key) != nullptr; }
+
+BoxedValue NetObject::GetPropertyUnsafe(const std::string& key) const {
+  auto it = m_propTable.find(key);
+  if (it != m_propTable.end()) return it->second;
+  KX_LOGGER_ERROR_FORMAT("NetObject does not have property {0}", key);
+  return nullptr;
+}
+
+ValueKind NetObject::GetPropertyType(const std::string& key) const {
+  BoxedValue value = GetPropertyUnsafe(key);
+  return value ? value->Kind() : ValueKind::String;
+}
+
+void NetObject::RegisterPropertyChange(NetObjectPropChangeCallback callback) {
+  if (!m_propChangeCallbacks) {
+    m_propChangeCallbacks.emplace();
+    m_propChangeCallbacks->reserve(5);
+  }
+  m_propChangeCallbacks->push_back(std::move(callback));
+}
+
+void NetObject::UnregisterPropertyChange(const NetObjectPropChangeCallback& callback) {
+  if (!m_propChangeCallbacks) return;
+  auto& list = *m_propChangeCallbacks;
+  auto it = std::find(list.begin(), list.end(), callback);
+  if (it != list.end()) list.erase(it);
+}
+
+// ---- server records ----
+
+void NetObject::AddRecordRow(std::int32_t recordIndex, std::int32_t rowIndex, std::int32_t rowCount,
+                             const VarDatas& data) {
+  const auto& declared = DeclaredRecord(recordIndex);
+  const std::string& name = declared.recname();
+  const std::int32_t columns = declared.reccolcnt();
+  if (rowIndex < 0) throw IndexOutOfRangeException();
+  if (rowCount < 0) throw ArgumentOutOfRangeException("The row count must not be negative.", "rowCount");
+  if (rowCount > 0) CheckColumnBound(columns);
+  auto it = m_records.find(name);
+  const std::int64_t held = it == m_records.end() ? 0 : static_cast<std::int64_t>(it->second.size());
+  CheckRowBound(std::max<std::int64_t>(held, rowIndex) + rowCount);
+
+  if (it == m_records.end()) {
+    it = m_records.emplace(name, Record()).first;
+    it->second.reserve(static_cast<std::size_t>(rowIndex) + static_cast<std::size_t>(rowCount));
+  }
+  Record& record = it->second;
+  while (Count(record) < rowIndex) record.push_back(nullptr);
+
+  int next = 0;  // values are read row after row, column after column
+  for (std::int32_t r = rowIndex; r < rowIndex + rowCount; ++r) {
+    auto row = std::make_shared<Row>();
+    row->reserve(static_cast<std::size_t>(columns));
+    for (std::int32_t c = 0; c < columns; ++c) {
+      if (next >= data.size()) throw IndexOutOfRangeException();
+      row->push_back(Box(VarListUtil::ToObject(data.Get(next++), GetRecordColType(recordIndex, c))));
+    }
+    record.insert(record.begin() + r, std::move(row));
+  }
+  record.shrink_to_fit();
+
+  for (std::int32_t i = 0; i < rowCount; ++i) {
+    CallRecordListener(name, NetObjectRecordChangeTypes::AddRow, rowIndex + i, -1, nullptr);
+  }
+}
+
+void NetObject::RemoveRecordRow(std::int32_t recordIndex, std::int32_t rowIndex) {
+  const std::string name = DeclaredRecord(recordIndex).recname();
+  auto it = m_records.find(name);
+  if (it == m_records.end()) return;
+  Record& record = it->second;
+  if (rowIndex < 0 || rowIndex >= Count(record)) throw IndexOutOfRangeException();
+  RowPtr removed = std::move(record[static_cast<std::size_t>(rowIndex)]);
+  record.erase(record.begin() + rowIndex);
+  CallRecordListener(name, NetObjectRecordChangeTypes::RemoveRow, rowIndex, -1, BoxRow(std::move(removed)));
+}
+
+void NetObject::SetRecordValue(std::int32_t recordIndex, const KXEngineProtocol::SetRecEntry& setRecEntry,
+                               bool is_end) {
+  const std::string name = DeclaredRecord(recordIndex).recname();
+  BoxedValue value =
+      Box(VarListUtil::ToObject(setRecEntry.attrvalue(), GetRecordColType(recordIndex, setRecEntry.column())));
+  SetRecordValueFromServer(name, setRecEntry.row(), setRecEntry.column(), std::move(value), is_end);
+}
+
+void NetObject::SetRecordValueFromServer(const std::string& recordName, std::int32_t row, std::int32_t col,
+                                         BoxedValue val, bool is_end) {
+  if (row < 0) throw IndexOutOfRangeException();
+  CheckRowBound(static_cast<std::int64_t>(row) + 1);
+  auto it = m_records.find(recordName);
+  if (it == m_records.end()) it = m_records.emplace(recordName, Record()).first;
+  Record& record = it->second;
+  if (Count(record) < row + 1) {
+    record.reserve(static_cast<std::size_t>(row) + 1);
+    while (Count(record) < row + 1) record.push_back(nullptr);
+  }
+  RowPtr& cells = record[static_cast<std::size_t>(row)];
+  if (!cells) {
+    const std::int32_t columns = GetRecordColumnNum(recordName);
+    CheckColumnBound(columns);
+    cells = std::make_shared<Row>(static_cast<std::size_t>(columns));
+  }
+  if (col < 0 || static_cast<std::size_t>(col) >= cells->size()) throw IndexOutOfRangeException();
+  BoxedValue previous = std::exchange((*cells)[static_cast<std::size_t>(col)], std::move(val));
+  CallRecordListener(recordName, NetObjectRecordChangeTypes::SetValue, row, col, previous);
+  if (is_end) CallRecordListener(recordName, NetObjectRecordChangeTypes::SetValueEnd, row, -1, nullptr);
+}
+
+void NetObject::ClearRecord(std::int32_t recordIndex) {
+  const std::string name = DeclaredRecord(recordIndex).recname();
+  m_records.erase(name);
+  CallRecordListener(name, NetObjectRecordChangeTypes::Clear, -1, -1, nullptr);
+}
+
+// ---- readers ----
+
+NetObject::FoundRecord NetObject::FindRecord(const std::string& recordName) {
+  FoundRecord found;
+  if (auto it = m_clientRecords.find(recordName); it != m_clientRecords.end()) {
+    found.record = &it->second;
+  } else if (auto its = m_records.find(recordName); its != m_records.end()) {
+    found.record = &its->second;
+  } else {
+    const std::int32_t referenceID = GetProperty<std::int32_t>(fmt::format("REC_{0}", recordName), 0);
+    found.defaults = ServerEngineDataManager::GetDefaultRecord(recordName, referenceID);
+  }
+  return found;
+}
+
+std::int32_t NetObject::GetRecordRowNum(const std::string& recordName) { return FindRecord(recordName).RowCount(); }
+
+BoxedValue NetObject::GetRecordValue(const std::string& recordName, std::int32_t row, std::int32_t col) {
+  FoundRecord found = FindRecord(recordName);
+  if (!found.Found() || row < 0 || row >= found.RowCount() || col < 0) return nullptr;
+  if (found.record) {
+    const RowPtr& cells = (*found.record)[static_cast<std::size_t>(row)];
+    if (!cells || static_cast<std::size_t>(col) >= cells->size()) return nullptr;
+    return (*cells)[static_cast<std::size_t>(col)];
+  }
+  // Default records hold plain values: each read boxes the cell afresh.
+  const auto& cells = (*found.defaults)[static_cast<std::size_t>(row)];
+  if (static_cast<std::size_t>(col) >= cells.size()) return nullptr;
+  return Box(cells[static_cast<std::size_t>(col)]);
+}
+
+bool NetObject::GetRecordRow(const std::string& recordName, std::int32_t row, Row* rowValues) {
+  if (rowValues == nullptr) return false;
+  rowValues->clear();
+  FoundRecord found = FindRecord(recordName);
+  if (!found.Found() || row < 0 || row >= found.RowCount()) return false;
+  if (found.record) {
+    const RowPtr& cells = (*found.record)[static_cast<std::size_t>(row)];
+    if (!cells) return false;
+    rowValues->assign(cells->begin(), cells->end());
+    return true;
+  }
+  for (const Value& cell : (*found.defaults)[static_cast<std::size_t>(row)]) rowValues->push_back(Box(cell));
+  return true;
+}
+
+void NetObject::RegisterRecordChange(const std::string& recordName, NetObjectRecordChangeCallback callback) {
+  if (!m_recordChangeCallbacks) m_recordChangeCallbacks.emplace();
+  (*m_recordChangeCallbacks)[recordName] = std::move(callback);
+}
+
+void NetObject::UnregisterRecordChange(const std::string& recordName, const NetObjectRecordChangeCallback&) {
+  if (m_recordChangeCallbacks) m_recordChangeCallbacks->erase(recordName);
+}
+
+bool NetObject::HasRecordListener(const std::string& recordName) const {
+  return m_recordChangeCallbacks && m_recordChangeCallbacks->count(recordName) != 0;
+}
+
+void NetObject::CallRecordListener(const std::string& recordName, NetObjectRecordChangeTypes changeType,
+                                   std::int32_t row, std::int32_t column, const BoxedValue& oldValue) {
+  if (!m_recordChangeCallbacks) return;
+  auto it = m_recordChangeCallbacks->find(recordName);
+  if (it == m_recordChangeCallbacks->end()) return;
+  const NetObjectRecordChangeCallback callback = it->second;  // it may unregister itself
+  callback(*this, recordName, changeType, row, column, oldValue);
+}
+
+// ---- client records ----
+
+void NetObject::AddRecordRow(const std::string& recName, std::int32_t rowIndex, const Row& data) {
+  if (rowIndex < 0) throw IndexOutOfRangeException();
+  CheckColumnBound(static_cast<std::int64_t>(data.size()));
+  auto it = m_clientRecords.find(recName);
+  const std::int64_t held = it == m_clientRecords.end() ? 0 : static_cast<std::int64_t>(it->second.size());
+  CheckRowBound(std::max<std::int64_t>(held, rowIndex) + 1);
+  if (it == m_clientRecords.end()) it = m_clientRecords.emplace(recName, Record()).first;
+  Record& record = it->second;
+  while (Count(record) < rowIndex) record.push_back(nullptr);
+  record.insert(record.begin() + rowIndex, std::make_shared<Row>(data));
+  AddChangedClientRecord(recName);
+  CallRecordListener(recName, NetObjectRecordChangeTypes::AddRow, rowIndex, -1, nullptr);
+}
+
+void NetObject::AddRecordRow(const std::string& recName, QuickList<Value>& varList, std::int32_t index,
+                             std::int32_t count) {
+  CheckColumnBound(count);
+  auto it = m_clientRecords.find(recName);
+  CheckRowBound((it == m_clientRecords.end() ? 0 : static_cast<std::int64_t>(it->second.size())) + 1);
+  auto row = std::make_shared<Row>(TakeValues(varList, index, count));
+  if (it == m_clientRecords.end()) it = m_clientRecords.emplace(recName, Record()).first;
+  Record& record = it->second;
+  record.push_back(std::move(row));
+  const std::int32_t added = Count(record) - 1;
+  AddChangedClientRecord(recName);
+  CallRecordListener(recName, NetObjectRecordChangeTypes::AddRow, added, -1, nullptr);
+}
+
+bool NetObject::SetRecordRow(const std::string& recName, std::int32_t rowIndex, QuickList<Value>& varList,
+                             std::int32_t index, std::int32_t count) {
+  auto it = m_clientRecords.find(recName);
+  if (it == m_clientRecords.end()) return false;
+  Record& record = it->second;
+  if (rowIndex < 0 || rowIndex >= Count(record)) return false;
+  CheckColumnBound(count);
+  RowPtr& cells = record[static_cast<std::size_t>(rowIndex)];
+  if (cells && cells->size() < static_cast<std::size_t>(count)) throw IndexOutOfRangeException();
+  Row values = TakeValues(varList, index, count);  // read all first: a bad index changes nothing
+  if (!cells) cells = std::make_shared<Row>(static_cast<std::size_t>(count));
+  std::move(values.begin(), values.end(), cells->begin());
+  CallRecordListener(recName, NetObjectRecordChangeTypes::SetValue, rowIndex, -1, nullptr);
+  return true;
+}
+
+void NetObject::RemoveRecordRow(const std::string& recName, std::int32_t rowIndex) {
+  auto it = m_clientRecords.find(recName);
+  if (it == m_clientRecords.end()) return;
+  AddChangedClientRecord(recName);
+  Record& record = it->second;
+  if (rowIndex < 0 || rowIndex >= Count(record)) throw IndexOutOfRangeException();
+  RowPtr removed = std::move(record[static_cast<std::size_t>(rowIndex)]);
+  record.erase(record.begin() + rowIndex);
+  CallRecordListener(recName, NetObjectRecordChangeTypes::RemoveRow, rowIndex, -1, BoxRow(std::move(removed)));
+}
+
+void NetObject::SetRecordValue(const std::string& recName, std::int32_t row, std::int32_t col, BoxedValue val) {
+  if (row < 0 || col < 0) throw IndexOutOfRangeException();
+  CheckRowBound(static_cast<std::int64_t>(row) + 1);
+  CheckColumnBound(static_cast<std::int64_t>(col) + 1);
+  Record& record = m_clientRecords[recName];
+  while (Count(record) < row + 1) record.push_back(nullptr);
+  RowPtr& cells = record[static_cast<std::size_t>(row)];
+  if (!cells) cells = std::make_shared<Row>();
+  if (cells->size() < static_cast<std::size_t>(col) + 1) cells->resize(static_cast<std::size_t>(col) + 1);
+  BoxedValue previous = std::exchange((*cells)[static_cast<std::size_t>(col)], std::move(val));
+  AddChangedClientRecord(recName);
+  CallRecordListener(recName, NetObjectRecordChangeTypes::SetValue, row, col, previous);
+}
+
+void NetObject::ClearRecord(const std::string& recName) {
+  if (m_clientRecords.erase(recName) == 0) return;
+  AddChangedClientRecord(recName);
+  CallRecordListener(recName, NetObjectRecordChangeTypes::Clear, -1, -1, nullptr);
+}
+
+void NetObject::AddChangedClientRecord(const std::string& recName) {
+  if (!m_changedClientRecords) m_changedClientRecords.emplace();
+  auto& names = *m_changedClientRecords;
+  if (std::find(names.begin(), names.end(), recName) == names.end()) names.push_back(recName);
+}
+
+void NetObject::OnClientRecordRefreshed(const std::string& clientRecName) {
+  if (!m_changedClientRecords) return;
+  auto& names = *m_changedClientRecords;
+  auto it = std::find(names.begin(), names.end(), clientRecName);
+  if (it == names.end()) return;
+  const std::string name = clientRecName;
+  names.erase(it);
+  CallRecordListener(name, NetObjectRecordChangeTypes::ClientRefresh, -1, -1, nullptr);
+}
+
+// ---- copying ----
+
+void NetObject::CopyProperties(NetObject& dst, const NetObject& src) {
+  if (&dst == &src) return;
+  dst.m_propTable = src.m_propTable;
+}
+
+void NetObject::CopyRecords(NetObject& dst, const NetObject& src) {
+  if (&dst == &src) return;
+  CopyRecordDictionary(dst.m_records, src.m_records);
+  CopyRecordDictionary(dst.m_clientRecords, src.m_clientRecords);
+}
+
+void NetObject::CopyRecordDictionary(RecordMap& dst, const RecordMap& src) {
+  if (&dst == &src) return;
+  dst.clear();
+  for (const auto& [name, rows] : src) {
+    Record copy;
+    copy.reserve(rows.size());
+    for (const RowPtr& row : rows) copy.push_back(row ? std::make_shared<Row>(*row) : nullptr);
+    dst.emplace(name, std::move(copy));
+  }
 }
 
 }  // namespace kx

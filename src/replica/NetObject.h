@@ -1,22 +1,80 @@
 #pragma once
-// The client copy of a replicated server object. For now it holds only the class-level state that
-// every replicated object shares: the attribute and record tables the server declares once per
-// session. The per-object attributes, records and listeners join this class later.
+// The client copy of one object the game server replicates (a scene object, a scene, a container
+// view or an object in a view slot): attributes by name, the server's records by declared index,
+// the client's own records by name, and the listeners told about every change. The class also holds
+// the attribute and record tables the server declares once per session, shared by every object.
+//
+// Values are BoxedValue (see BoxedValue.h for why identity matters). Objects are shared through
+// std::shared_ptr by scenes, views, the main-player cache and scripts; listeners get the object by
+// reference and can take a shared reference with shared_from_this() when it is shared.
+// Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/Exceptions.h"
+#include "core/QuickList.h"
+#include "core/Value.h"
 #include "protocol/ProtocolMessages.h"
+#include "replica/BoxedValue.h"
+#include "replica/NetCallback.h"
 
 namespace kx {
 
-class NetObject {
+class NetObject;
+
+enum class NetObjectRecordChangeTypes : std::int32_t {
+  AddRow = 0,         // row: the added row; column -1; old value null
+  RemoveRow = 1,      // row: the removed row; column -1; old value: the removed row (Object of NetObject::Row)
+  SetValue = 2,       // row, column (-1 for a whole client row); old value: the previous cell
+  SetValueEnd = 3,    // row of the last cell of one server change message; column -1
+  Clear = 4,          // row and column -1
+  ClientRefresh = 5,  // row and column -1
+};
+
+using NetObjectPropChangeCallback = NetCallback<void(NetObject& netObj, const std::string& propName,
+                                                     const BoxedValue& oldVal, const BoxedValue& newVal)>;
+using NetObjectRecordChangeCallback =
+    NetCallback<void(NetObject& netObj, const std::string& recordName, NetObjectRecordChangeTypes changeType,
+                     std::int32_t row, std::int32_t column, const BoxedValue& oldValue)>;
+
+class NetObject : public std::enable_shared_from_this<NetObject> {
  public:
   using Type = KXEngineProtocol::VarListDataTypes;
   using AttrEntries = google::protobuf::RepeatedPtrField<KXEngineProtocol::DeclareAttrEntry>;
   using RecEntries = google::protobuf::RepeatedPtrField<KXEngineProtocol::DeclareRecDictEntry>;
+  using SetAttrEntries = google::protobuf::RepeatedPtrField<KXEngineProtocol::SetAttrEntry>;
+  using VarDatas = google::protobuf::RepeatedPtrField<KXEngineProtocol::VarData>;
+
+  using Row = std::vector<BoxedValue>;
+  using RowPtr = std::shared_ptr<Row>;  // null: a gap row, left where a row index skipped ahead
+  using Record = std::vector<RowPtr>;
+  using RecordMap = std::unordered_map<std::string, Record>;
+
+  // Rows a record may hold and cells a row may hold. Row indexes and counts come from the server
+  // (and from scripts), so they are checked against these before anything is allocated; a value
+  // beyond them fails with ArgumentOutOfRangeException and changes nothing.
+  static constexpr std::int32_t MAX_RECORD_ROWS = 65536;
+  static constexpr std::int32_t MAX_RECORD_COLUMNS = 1024;
+
+  // As on the server: an int literal alone is a configuration id, an int64 alone an object id.
+  NetObject() = default;
+  explicit NetObject(std::int64_t objID) : m_objectID(objID) {}
+  NetObject(std::int64_t objID, std::int32_t configID) : m_objectID(objID), m_configID(configID) {}
+  explicit NetObject(std::int32_t configID) : m_configID(configID) {}
+  virtual ~NetObject() = default;
+  NetObject(const NetObject&) = delete;
+  NetObject& operator=(const NetObject&) = delete;
+
+  std::int64_t ID() const { return m_objectID; }
+  std::int32_t ConfigID() const { return m_configID; }
+  void SetConfigID(std::int32_t cfgID) { m_configID = cfgID; }
+
+  // ---- declared tables (class-level) ----
 
   // Each declaration replaces its table whole with copies of the entries; a name declared twice
   // maps to its last index while both entries stay reachable by position.
@@ -38,7 +96,139 @@ class NetObject {
   static const std::vector<KXEngineProtocol::DeclareRecDictEntry>& RecordTable() { return s_recordTable; }
   static const std::unordered_map<std::string, int>& RecordNameIndexingTable() { return s_recordNameIndexingTable; }
 
+  // ---- attributes ----
+
+  // Each entry converted by its declared type and stored with SetProperty, one by one. An index
+  // outside the declared table throws; the entries before it stay applied.
+  void SetProperites(const SetAttrEntries& setPropEntries);
+  // Stores the box and calls the listeners with (this, key, old, new): nothing happens when the very
+  // box is already stored. For a new key the old value is the zero of the new value's type (false,
+  // a numeric zero, a zero char; null for strings and objects). ArgumentNullException for null.
+  void SetProperty(const std::string& key, BoxedValue val);
+  // A new box of the value.
+  void SetProperty(const std::string& key, Value val) { SetProperty(key, Box(std::move(val))); }
+
+  // The stored value, else the configuration default (then kept, calling no listener), else null.
+  BoxedValue GetProperty(const std::string& key);
+  // As GetProperty, as exactly T (InvalidCastException for any other kind, a 16-bit value read as
+  // 32-bit too); when neither the object nor the defaults hold the key, defaultVal is stored and
+  // returned.
+  template <class T>
+  T GetProperty(const std::string& key, T defaultVal) {
+    BoxedValue found = GetProperty(key);
+    if (!found) {
+      m_propTable[key] = Box(Value(defaultVal));
+      return defaultVal;
+    }
+    return found->Get<T>();
+  }
+  // True when stored, or after keeping a non-null default.
+  bool HasProperty(const std::string& key);
+  // The stored value, or null after logging "NetObject does not have property {0}"; no defaults.
+  BoxedValue GetPropertyUnsafe(const std::string& key) const;
+  // The kind of GetPropertyUnsafe's result; String when it is null.
+  ValueKind GetPropertyType(const std::string& key) const;
+
+  // The same listener may be registered twice and is then called twice. Unregister removes the
+  // first equal registration; nothing when none is equal.
+  void RegisterPropertyChange(NetObjectPropChangeCallback callback);
+  void UnregisterPropertyChange(const NetObjectPropChangeCallback& callback);
+
+  // ---- server records, by declared record index ----
+
+  // Inserts rowCount rows at rowIndex (gap rows first while the record is shorter), each built from
+  // the next RecColCnt values of data converted by the declared column types; then one AddRow
+  // call per row. Too few values fail at the first missing one: rows built before stay, no listener
+  // is called. A negative rowIndex or rowCount, or a record that would pass MAX_RECORD_ROWS, fails
+  // before anything changes.
+  void AddRecordRow(std::int32_t recordIndex, std::int32_t rowIndex, std::int32_t rowCount, const VarDatas& data);
+  // Nothing when the object holds no such record; ArgumentOutOfRangeException for a row outside it.
+  void RemoveRecordRow(std::int32_t recordIndex, std::int32_t rowIndex);
+  // Converts the entry's value by its column's declared type and sets the cell.
+  void SetRecordValue(std::int32_t recordIndex, const KXEngineProtocol::SetRecEntry& setRecEntry, bool is_end);
+  // Grows the record with gap rows to row + 1 rows, turns a gap row into RecColCnt null cells, sets
+  // the cell, then calls (SetValue, row, col, previous) and, when is_end, (SetValueEnd, row, -1).
+  // A column outside the row fails after the growing.
+  void SetRecordValueFromServer(const std::string& recordName, std::int32_t row, std::int32_t col, BoxedValue val,
+                                bool is_end);
+  // Removes the record whether or not it was held, then calls (Clear, -1, -1).
+  void ClearRecord(std::int32_t recordIndex);
+
+  // ---- record readers, by name: the client record, else the server record, else the default ----
+  // The default record is found by the 32-bit attribute "REC_{name}" read with GetProperty<int32>
+  // and the default 0, which may store that attribute (and throws for another type).
+
+  // Null outside the record, for a gap row, or outside the row.
+  BoxedValue GetRecordValue(const std::string& recordName, std::int32_t row, std::int32_t col);
+  // False for a null rowValues (nothing else happens); else empties it, then fills it with the row's
+  // cells and answers true, or answers false for no record, a row outside it or a gap row.
+  bool GetRecordRow(const std::string& recordName, std::int32_t row, Row* rowValues);
+  // Row count (gap rows included); 0 when no record is found.
+  std::int32_t GetRecordRowNum(const std::string& recordName);
+
+  // One listener per record name: a registration replaces the earlier one; Unregister removes the
+  // listener of the name whatever callback is given.
+  void RegisterRecordChange(const std::string& recordName, NetObjectRecordChangeCallback callback);
+  void UnregisterRecordChange(const std::string& recordName, const NetObjectRecordChangeCallback& callback);
+
+  // ---- client records, by name ----
+
+  // Inserts a row holding the boxes of data at rowIndex (gap rows first); (AddRow, rowIndex); marks.
+  void AddRecordRow(const std::string& recName, std::int32_t rowIndex, const Row& data);
+  // Appends a row of the count values of varList from index on (new boxes); (AddRow, new index); marks.
+  void AddRecordRow(const std::string& recName, QuickList<Value>& varList, std::int32_t index, std::int32_t count);
+  // Overwrites the first count cells of an existing row (a gap row becomes count cells) with new
+  // boxes; (SetValue, rowIndex, -1, null); does not mark. False, changing nothing, without a client
+  // record of the name or for a row outside it; IndexOutOfRangeException for a row shorter than count.
+  bool SetRecordRow(const std::string& recName, std::int32_t rowIndex, QuickList<Value>& varList, std::int32_t index,
+                    std::int32_t count);
+  // Nothing without a client record of the name; else marks, then removes (RemoveRow, rowIndex, -1,
+  // the row); ArgumentOutOfRangeException, after marking, for a row outside the record.
+  void RemoveRecordRow(const std::string& recName, std::int32_t rowIndex);
+  // Grows the record and the row as needed (a gap row becomes col + 1 null cells), sets the cell;
+  // (SetValue, row, col, previous); marks.
+  void SetRecordValue(const std::string& recName, std::int32_t row, std::int32_t col, BoxedValue val);
+  // Removes the client record: (Clear, -1, -1) and marks; nothing when it was not there.
+  void ClearRecord(const std::string& recName);
+  // Remembers the name as changed (once, in order of first change).
+  void AddChangedClientRecord(const std::string& recName);
+  // When the name was changed since its last refresh: forgets it and calls (ClientRefresh, -1, -1).
+  void OnClientRecordRefreshed(const std::string& clientRecName);
+  // Names changed since their last refresh; nullopt before first use.
+  const std::optional<std::vector<std::string>>& ChangedClientRecords() const { return m_changedClientRecords; }
+
+  // ---- copying (class-level; the system itself calls none of them) ----
+
+  // dst's attributes become src's, sharing the boxes, calling no listener.
+  static void CopyProperties(NetObject& dst, const NetObject& src);
+  // Server and client records, each through CopyRecordDictionary.
+  static void CopyRecords(NetObject& dst, const NetObject& src);
+  // dst is emptied, then gets new rows holding the same boxes; a gap row stays a gap row.
+  static void CopyRecordDictionary(RecordMap& dst, const RecordMap& src);
+
+  // Read-only views for the facades and tests.
+  const std::unordered_map<std::string, BoxedValue>& PropTable() const { return m_propTable; }
+  const RecordMap& Records() const { return m_records; }
+  const RecordMap& ClientRecords() const { return m_clientRecords; }
+  std::size_t PropertyListenerCount() const { return m_propChangeCallbacks ? m_propChangeCallbacks->size() : 0; }
+  bool HasRecordListener(const std::string& recordName) const;
+
  private:
+  struct FoundRecord;
+  FoundRecord FindRecord(const std::string& recordName);
+  const KXEngineProtocol::DeclareRecDictEntry& DeclaredRecord(std::int32_t recordIndex) const;
+  void CallRecordListener(const std::string& recordName, NetObjectRecordChangeTypes changeType, std::int32_t row,
+                          std::int32_t column, const BoxedValue& oldValue);
+
+  std::unordered_map<std::string, BoxedValue> m_propTable;
+  std::optional<std::vector<NetObjectPropChangeCallback>> m_propChangeCallbacks;
+  std::int64_t m_objectID = 0;
+  std::int32_t m_configID = 0;
+  RecordMap m_records;
+  RecordMap m_clientRecords;
+  std::optional<std::unordered_map<std::string, NetObjectRecordChangeCallback>> m_recordChangeCallbacks;
+  std::optional<std::vector<std::string>> m_changedClientRecords;
+
   // One set per process; empty until the first declaration, never cleared except by a rebuild.
   static inline std::vector<KXEngineProtocol::DeclareAttrEntry> s_propIndexingTable;
   static inline std::unordered_map<std::string, int> s_propNameIndexingTable;

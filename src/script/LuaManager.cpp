@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "engine/ComponentRegistry.h"
@@ -30,11 +35,62 @@ std::vector<std::shared_ptr<LuaEnvEx>>& Abandoned() {
   return abandoned;
 }
 
+// A wired variable of a template or scene: a record {"name": text, "value": object reference or
+// null}; other members (a LuaBind's "objType") are read by the caller.
+template <class V>
+V VariableFrom(const engine::FieldRecordItem& record) {
+  V variable;
+  const engine::FieldItem* name = record.Find("name");
+  if (name == nullptr || !std::holds_alternative<std::string>(*name)) {
+    throw ArgumentException("a wired variable needs a \"name\" string", "bindVariables");
+  }
+  variable.name = std::get<std::string>(*name);
+  if (const engine::FieldItem* value = record.Find("value")) {
+    engine::FieldConverter<engine::Ref<engine::Object>>::Set(variable.value, engine::detail::FieldItemValue(*value));
+  }
+  return variable;
+}
+
+template <class V>
+engine::FieldValue RecordsOf(const std::vector<V>& variables) {
+  engine::FieldRecords records;
+  for (const V& variable : variables) {
+    engine::FieldRecordItem& record = records.emplace_back();
+    record.members.emplace_back("name", variable.name);
+    record.members.emplace_back("value", static_cast<engine::Object*>(variable.value.Get()));
+    if constexpr (std::is_same_v<V, BindVariable>) record.members.emplace_back("objType", static_cast<double>(variable.objType));
+  }
+  return records;
+}
+
 // So that templates and scenes from content can carry the script components.
 void RegisterScriptComponents() {
   engine::ComponentRegistry::Register<LuaManager>();
-  engine::ComponentRegistry::Register<LuaBehaviour>().Field("bindScript", &LuaBehaviour::bindScript);
-  engine::ComponentRegistry::Register<LuaBind>();
+  engine::ComponentRegistry::Register<LuaBehaviour>()
+      .Field("bindScript", &LuaBehaviour::bindScript)
+      // "bindVariables": [{"name": "target", "value": {"$ref": "Arm"}}, ...]
+      .Field(
+          "bindVariables", engine::ComponentFieldKind::Custom,
+          [](LuaBehaviour& self, const engine::FieldValue& value) {
+            std::vector<Variable> variables;
+            for (const auto& record : engine::detail::FieldRecordList(value)) variables.push_back(VariableFrom<Variable>(record));
+            self.bindVariables = std::move(variables);
+          },
+          [](const LuaBehaviour& self) { return RecordsOf(self.bindVariables); });
+  engine::ComponentRegistry::Register<LuaBind>().Field(
+      "bindVariables", engine::ComponentFieldKind::Custom,
+      [](LuaBind& self, const engine::FieldValue& value) {
+        std::vector<BindVariable> variables;
+        for (const auto& record : engine::detail::FieldRecordList(value)) {
+          BindVariable variable = VariableFrom<BindVariable>(record);
+          if (const engine::FieldItem* type = record.Find("objType")) {
+            engine::FieldConverter<std::int32_t>::Set(variable.objType, engine::detail::FieldItemValue(*type));
+          }
+          variables.push_back(std::move(variable));
+        }
+        self.bindVariables = std::move(variables);
+      },
+      [](const LuaBind& self) { return RecordsOf(self.bindVariables); });
   engine::ComponentRegistry::Register<LuaBehaviourEx>().Field(
       "m_luaScript", engine::ComponentFieldKind::ObjectRef,
       [](LuaBehaviourEx& self, const engine::FieldValue& value) {

@@ -19,7 +19,8 @@ int ScriptCallback::Traceback(lua_State* L) {
   return 1;
 }
 
-void ScriptCallback::ThrowError(lua_State* L, int base) {
+void ScriptCallback::ThrowError(lua_State* L) {
+  const int base = lua_gettop(L) - 2;  // below the handler and the error value
   std::string message;
   std::string traceback;
   if (lua_type(L, -1) == LUA_TTABLE) {  // from the handler
@@ -37,6 +38,7 @@ void ScriptCallback::ThrowError(lua_State* L, int base) {
 ScriptCallback::ScriptCallback(const lua::LuaRef& function) {
   if (!function.IsFunction() || !function.IsAlive()) return;
   m_function = function.IsCounted() ? function : function.Counted();
+  m_core = m_function.Core();
   lua_State* L = m_function.State();
   lua::VmCore::CallScope scope(*m_function.Core());
   m_function.Push(L);
@@ -46,7 +48,9 @@ ScriptCallback::ScriptCallback(const lua::LuaRef& function) {
 ScriptCallback::~ScriptCallback() { Reset(); }
 
 ScriptCallback::ScriptCallback(ScriptCallback&& other) noexcept
-    : m_function(std::move(other.m_function)), m_ref(std::exchange(other.m_ref, kNone)) {
+    : m_function(std::move(other.m_function)),
+      m_core(std::exchange(other.m_core, nullptr)),
+      m_ref(std::exchange(other.m_ref, kNone)) {
   other.m_function = {};
 }
 
@@ -55,6 +59,7 @@ ScriptCallback& ScriptCallback::operator=(ScriptCallback&& other) noexcept {
     Reset();
     m_function = std::move(other.m_function);
     other.m_function = {};
+    m_core = std::exchange(other.m_core, nullptr);
     m_ref = std::exchange(other.m_ref, kNone);
   }
   return *this;
@@ -63,9 +68,10 @@ ScriptCallback& ScriptCallback::operator=(ScriptCallback&& other) noexcept {
 void ScriptCallback::Reset() {
   if (m_ref != kNone) {
     // Before the counted reference goes: its release may close the state.
-    m_function.Core()->ReleaseRef(m_ref);
+    m_core->ReleaseRef(m_ref);
     m_ref = kNone;
   }
+  m_core = nullptr;
   m_function = {};
 }
 

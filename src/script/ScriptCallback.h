@@ -24,18 +24,20 @@ class ScriptCallback {
   bool IsSet() const { return m_ref != kNone; }
   const lua::LuaRef& Function() const { return m_function; }
   void Reset();
-  // Inline: it is the whole per-frame cost of a script behaviour.
+  // Inline: it is the whole per-frame cost of a script behaviour. The call scope counts no
+  // reference: m_function owns the core, and should the call release this callback, the core keeps
+  // itself until the call has returned (VmCore::ReleaseOwner). Nothing here reads `this` after the
+  // call for the same reason.
   void Call() const {
     if (m_ref == kNone) return;
-    lua::VmCore* core = m_function.Core();
+    lua::VmCore* core = m_core;
     lua_State* L = core->State();
     if (L == nullptr) return;
     lua::VmCore::CallScope scope(*core);
-    const int base = lua_gettop(L);
     lua_pushcfunction(L, &Traceback);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    if (lua_pcall(L, 0, 0, base + 1) != LUA_OK) ThrowError(L, base);
-    lua_settop(L, base);
+    if (lua_pcall(L, 0, 0, -2) != LUA_OK) ThrowError(L);
+    lua_pop(L, 1);  // the handler
   }
 
  private:
@@ -43,11 +45,12 @@ class ScriptCallback {
 
   // The message handler: the error as {message, traceback}, so both survive the unwinding.
   static int Traceback(lua_State* L);
-  // The failed call's LuaException; the stack back at base.
-  [[noreturn]] static void ThrowError(lua_State* L, int base);
+  // The failed call's LuaException, the handler and the error value (on top) popped.
+  [[noreturn]] static void ThrowError(lua_State* L);
 
-  lua::LuaRef m_function;  // counted: keeps the count and the state's bookkeeping
-  int m_ref = kNone;       // our own registry slot for the function
+  lua::LuaRef m_function;          // counted: keeps the count and the state's bookkeeping
+  lua::VmCore* m_core = nullptr;   // m_function's, read without going through it
+  int m_ref = kNone;               // our own registry slot for the function
 };
 
 }  // namespace kx

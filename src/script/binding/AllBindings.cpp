@@ -5,8 +5,17 @@ namespace kx::lua {
 
 void RegisterAllBindings(Binder& binder) {
   RegisterEngineBindings(binder);
+  RegisterAssetEngineBindings(binder);
+  RegisterUiEngineBindings(binder);
+  RegisterRenderEngineBindings(binder);
+  RegisterAnimEngineBindings(binder);
   RegisterCoreBindings(binder);
+  RegisterHelperBindings(binder);
+  RegisterConfigBindings(binder);
   RegisterScriptBindings(binder);
+  RegisterResourcesBindings(binder);
+  RegisterVfsBindings(binder);
+  RegisterNetBindings(binder);
 }
 
 }  // namespace kx::lua

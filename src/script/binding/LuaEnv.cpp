@@ -26,7 +26,10 @@ void LoadChunk(lua_State* L, std::string_view code, std::string_view chunkName, 
 
 LuaEnv::LuaEnv(const Binder& binder) : m_core(VmCore::Create(binder)) {}
 
-LuaEnv::~LuaEnv() { m_core->CloseWhenUnused(); }
+LuaEnv::~LuaEnv() {
+  m_core->CloseWhenUnused();
+  VmCore::ReleaseOwner(m_core);  // a script may drop its own environment (a host reset)
+}
 
 lua_State* LuaEnv::OpenState() const {
   lua_State* L = m_core->State();

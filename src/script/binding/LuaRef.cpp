@@ -25,8 +25,9 @@ LuaRef::Holder::Holder(std::shared_ptr<VmCore> core_, int ref_, const void* iden
 
 LuaRef::Holder::~Holder() {
   core->ReleaseRef(ref);
-  // Last: the release of the last callback may close the state.
+  // After the ref: the release of the last callback may close the state.
   if (counted) core->ReleaseCallback();
+  VmCore::ReleaseOwner(core);
 }
 
 LuaRef LuaRef::Make(lua_State* L, int idx, bool counted) {

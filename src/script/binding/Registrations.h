@@ -11,7 +11,16 @@ namespace kx {
 
 void RegisterEngineBindings(lua::Binder& binder);  // script/binding/EngineBindings.cpp
 void RegisterCoreBindings(lua::Binder& binder);    // core/Bindings.cpp
+void RegisterHelperBindings(lua::Binder& binder);  // core/HelperBindings.cpp
+void RegisterConfigBindings(lua::Binder& binder);  // config/Bindings.cpp
 void RegisterScriptBindings(lua::Binder& binder);  // script/Bindings.cpp
+void RegisterAssetEngineBindings(lua::Binder& binder);  // script/binding/AssetEngineBindings.cpp
+void RegisterUiEngineBindings(lua::Binder& binder);     // script/binding/UiEngineBindings.cpp
+void RegisterRenderEngineBindings(lua::Binder& binder);  // script/binding/RenderEngineBindings.cpp
+void RegisterAnimEngineBindings(lua::Binder& binder);    // script/binding/AnimEngineBindings.cpp
+void RegisterResourcesBindings(lua::Binder& binder);    // resources/Bindings.cpp
+void RegisterVfsBindings(lua::Binder& binder);          // vfs/Bindings.cpp
+void RegisterNetBindings(lua::Binder& binder);          // net/Bindings.cpp
 
 }  // namespace kx
 

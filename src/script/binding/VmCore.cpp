@@ -25,6 +25,7 @@ void VmCore::Close() {
   if (m_state == nullptr) return;
   if (m_depth > 0) {
     m_closePending = true;
+    m_afterCalls = true;
     return;
   }
   // Finalisers run inside lua_close may drop the last reference to this object.
@@ -73,8 +74,24 @@ void VmCore::Tick() {
   if (m_closeWhenUnused && m_callbacks.load() == 0) Close();
 }
 
-VmCore::CallScope::~CallScope() {
-  if (--m_core->m_depth == 0 && m_core->m_closePending) m_core->Close();
+void VmCore::ReleaseOwner(std::shared_ptr<VmCore>& owner) {
+  VmCore* core = owner.get();
+  if (core == nullptr) return;
+  // The thread first: another thread must not read m_depth (and cannot hold the last owner while a
+  // call runs, since the caller holds one).
+  if (core->OnOwnerThread() && core->m_depth > 0) {
+    core->m_deferredOwners.push_back(std::move(owner));
+    core->m_afterCalls = true;
+  }
+  owner.reset();
+}
+
+void VmCore::AfterOutermostCall() {
+  // Last to go: the owners dropped during the calls may include the final one.
+  std::vector<std::shared_ptr<VmCore>> owners;
+  owners.swap(m_deferredOwners);
+  m_afterCalls = false;
+  if (m_closePending) Close();
 }
 
 }  // namespace kx::lua

@@ -11,6 +11,10 @@
 //   from under it. Every entry into the state goes through a CallScope for this reason.
 // - References are released on the thread that made the state; a release from any other thread is
 //   queued and done by the next Tick (the per-frame housekeeping).
+// - Nothing a call does can end the core under it: an owner (a LuaEnv, a reference) dropped on the
+//   owner thread while C++ is inside a call is kept until the outermost call has returned
+//   (ReleaseOwner). So a CallScope needs no ownership of its own, and entering the state costs no
+//   reference count (the per-frame calls of every script behaviour enter it).
 
 #include <atomic>
 #include <memory>
@@ -55,21 +59,30 @@ class VmCore : public std::enable_shared_from_this<VmCore> {
   // Per-frame housekeeping: the queued releases, and a close that was waiting for them.
   void Tick();
 
+  // Drops one owner of a core (what LuaEnv and every reference do when they go), keeping it until
+  // the outermost call returns when that is on the owner thread inside a call. `owner` is empty after.
+  static void ReleaseOwner(std::shared_ptr<VmCore>& owner);
+
   // Marks C++ code as inside a call into the state; see the rules above.
   class CallScope {
    public:
-    explicit CallScope(VmCore& core) : m_core(core.shared_from_this()) { ++m_core->m_depth; }
-    ~CallScope();
+    // The caller holds an owner of `core` (or is inside a call already); see ReleaseOwner.
+    explicit CallScope(VmCore& core) : m_core(&core) { ++core.m_depth; }
+    ~CallScope() {
+      if (--m_core->m_depth == 0 && m_core->m_afterCalls) m_core->AfterOutermostCall();
+    }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
    private:
-    std::shared_ptr<VmCore> m_core;
+    VmCore* m_core;
   };
 
  private:
   explicit VmCore(const Binder& binder);
   void CloseNow();
+  // The close asked for during the calls, then the owners dropped during them (which may end this).
+  void AfterOutermostCall();
   bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
 
   lua_State* m_state = nullptr;
@@ -77,10 +90,12 @@ class VmCore : public std::enable_shared_from_this<VmCore> {
   std::thread::id m_owner;
   std::atomic<int> m_callbacks{0};
   int m_depth = 0;
+  bool m_afterCalls = false;  // m_closePending or m_deferredOwners not empty
   bool m_closePending = false;
   bool m_closeWhenUnused = false;
   std::mutex m_queueLock;
   std::vector<int> m_queuedReleases;
+  std::vector<std::shared_ptr<VmCore>> m_deferredOwners;  // owner thread only
 };
 
 }  // namespace kx::lua

@@ -1,0 +1,16 @@
+#pragma once
+// One pair of a UI text and a value, as the Language component holds them.
+
+#include <string>
+
+#include "engine/Ref.h"
+#include "engine/Text.h"
+
+namespace kx {
+
+struct LanguageVo {
+  engine::Ref<engine::Text> text;
+  std::string value;
+};
+
+}  // namespace kx

@@ -1,0 +1,28 @@
+#pragma once
+// Fills a UI text from the built-in strings when its object is created: the text becomes
+// Strings::Instance()->Get(key). Later changes of the key do not refresh it.
+
+#include <optional>
+#include <string>
+
+#include "engine/Ref.h"
+#include "engine/ScriptComponent.h"
+#include "engine/Text.h"
+
+namespace kx {
+
+class TextHelper : public engine::ScriptComponent {
+  KX_COMPONENT(TextHelper)
+
+ public:
+  engine::Ref<engine::Text> text;
+  std::optional<std::string> key;  // none: nothing is looked up
+
+  // Makes the component and its fields ("text", "key") known to templates and scenes.
+  static void Register();
+
+ protected:
+  void Awake() override;
+};
+
+}  // namespace kx

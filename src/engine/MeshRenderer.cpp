@@ -1,0 +1,17 @@
+#include "engine/MeshRenderer.h"
+
+#include "engine/GameObject.h"
+#include "engine/MeshFilter.h"
+
+namespace engine {
+
+MeshFilter* MeshRenderer::GetMeshFilter() const { return GetComponent<MeshFilter>(); }
+
+Bounds MeshRenderer::GetLocalBounds() const {
+  const MeshFilter* filter = GetMeshFilter();
+  if (filter == nullptr) return {};
+  const Mesh* mesh = filter->GetSharedMesh().Get();
+  return mesh != nullptr ? mesh->GetBounds() : Bounds();
+}
+
+}  // namespace engine

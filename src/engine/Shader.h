@@ -1,0 +1,22 @@
+#pragma once
+// Shaders by name, and the integer ids of shader property names (stable for the process, so code
+// may look them up once and keep them).
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Shader {
+ public:
+  // The same name always gives the same id; different names give different ids.
+  static int PropertyToID(std::string_view name);
+  // The name of an id from PropertyToID; "" for an unknown id.
+  static std::string IDToName(int id);
+  // Global keywords, seen by every material.
+  static void EnableKeyword(std::string_view keyword);
+  static void DisableKeyword(std::string_view keyword);
+  static bool IsKeywordEnabled(std::string_view keyword);
+};
+
+}  // namespace engine

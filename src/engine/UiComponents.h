@@ -1,0 +1,9 @@
+#pragma once
+// Registration of the interface components (RectTransform, Canvas, Image, RawImage, Text,
+// Selectable, Button) and the fields templates and scenes set by name.
+
+namespace engine {
+
+void RegisterUiComponents();
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+// The members of the animation and particle classes that scripts see.
+
+#include <gtest/gtest.h>
+
+#include "BindingCoverage.h"
+
+namespace {
+
+using namespace kxtest::coverage;
+using kxtest::Exposed;
+
+const Exposed kRows[] = {
+    // curves and gradients
+    {"WrapMode", "Once", kEnum}, {"WrapMode", "Loop", kEnum}, {"WrapMode", "PingPong", kEnum},
+    {"WrapMode", "ClampForever", kEnum}, {"WrapMode", "Default", kEnum}, {"WrapMode", "Clamp", kEnum},
+    {"Keyframe", "New", kCtor}, {"Keyframe", "time", kField}, {"Keyframe", "value", kField},
+    {"Keyframe", "inTangent", kField}, {"Keyframe", "outTangent", kField},
+    {"AnimationCurve", "New", kCtor}, {"AnimationCurve", "Evaluate", kMethod}, {"AnimationCurve", "AddKey", kMethod},
+    {"AnimationCurve", "MoveKey", kMethod}, {"AnimationCurve", "RemoveKey", kMethod},
+    {"AnimationCurve", "SmoothTangents", kMethod}, {"AnimationCurve", "keys", kProp},
+    {"AnimationCurve", "length", kProp}, {"AnimationCurve", "preWrapMode", kProp},
+    {"AnimationCurve", "postWrapMode", kProp}, {"AnimationCurve", "Linear", kStatic},
+    {"AnimationCurve", "Constant", kStatic}, {"AnimationCurve", "EaseInOut", kStatic},
+    {"Gradient", "New", kCtor}, {"Gradient", "Evaluate", kMethod}, {"Gradient", "SetKeys", kMethod},
+    {"Gradient", "colorKeys", kProp}, {"Gradient", "alphaKeys", kProp}, {"Gradient", "mode", kProp},
+    {"GradientColorKey", "New", kCtor}, {"GradientColorKey", "color", kField}, {"GradientColorKey", "time", kField},
+    {"GradientAlphaKey", "New", kCtor}, {"GradientAlphaKey", "alpha", kField}, {"GradientAlphaKey", "time", kField},
+    {"GradientMode", "Blend", kEnum}, {"GradientMode", "Fixed", kEnum},
+    // clips and controllers
+    {"AnimationEvent", "New", kCtor}, {"AnimationEvent", "time", kField}, {"AnimationEvent", "functionName", kField},
+    {"AnimationEvent", "stringParameter", kField}, {"AnimationEvent", "floatParameter", kField},
+    {"AnimationEvent", "intParameter", kField}, {"AnimationEvent", "objectReferenceParameter", kProp},
+    {"AnimationClip", "length", kProp}, {"AnimationClip", "frameRate", kProp}, {"AnimationClip", "wrapMode", kProp},
+    {"AnimationClip", "legacy", kProp}, {"AnimationClip", "isLooping", kProp}, {"AnimationClip", "empty", kProp},
+    {"AnimationClip", "events", kProp}, {"AnimationClip", "AddEvent", kMethod},
+    {"AnimationClip", "SampleAnimation", kMethod}, {"AnimationClip", "SetCurve", kMethod},
+    {"AnimationClip", "ClearCurves", kMethod},
+    {"RuntimeAnimatorController", "animationClips", kProp},
+    {"AnimatorOverrideController", "runtimeAnimatorController", kProp},
+    {"AnimatorOverrideController", "overridesCount", kProp},
+    {"AnimatorOverrideController", "LuaIndexGet", kMethod}, {"AnimatorOverrideController", "LuaIndexSet", kMethod},
+    {"AnimatorOverrideController", "animationClips", kProp},
+    // the animator
+    {"Animator", "StringToHash", kStatic}, {"Animator", "runtimeAnimatorController", kProp},
+    {"Animator", "speed", kProp}, {"Animator", "updateMode", kProp}, {"Animator", "cullingMode", kProp},
+    {"Animator", "isInitialized", kProp}, {"Animator", "layerCount", kProp}, {"Animator", "parameterCount", kProp},
+    {"Animator", "parameters", kProp}, {"Animator", "enabled", kProp},
+    {"Animator", "Play", kMethod}, {"Animator", "PlayInFixedTime", kMethod}, {"Animator", "CrossFade", kMethod},
+    {"Animator", "CrossFadeInFixedTime", kMethod}, {"Animator", "SetFloat", kMethod}, {"Animator", "GetFloat", kMethod},
+    {"Animator", "SetInteger", kMethod}, {"Animator", "GetInteger", kMethod}, {"Animator", "SetBool", kMethod},
+    {"Animator", "GetBool", kMethod}, {"Animator", "SetTrigger", kMethod}, {"Animator", "ResetTrigger", kMethod},
+    {"Animator", "GetCurrentAnimatorStateInfo", kMethod}, {"Animator", "GetNextAnimatorStateInfo", kMethod},
+    {"Animator", "IsInTransition", kMethod}, {"Animator", "GetCurrentAnimatorClipInfo", kMethod},
+    {"Animator", "GetNextAnimatorClipInfo", kMethod}, {"Animator", "HasState", kMethod},
+    {"Animator", "GetLayerName", kMethod}, {"Animator", "GetLayerIndex", kMethod},
+    {"Animator", "GetLayerWeight", kMethod}, {"Animator", "SetLayerWeight", kMethod},
+    {"Animator", "Rebind", kMethod}, {"Animator", "Update", kMethod},
+    {"AnimatorUpdateMode", "Normal", kEnum}, {"AnimatorUpdateMode", "AnimatePhysics", kEnum},
+    {"AnimatorUpdateMode", "UnscaledTime", kEnum},
+    {"AnimatorCullingMode", "AlwaysAnimate", kEnum}, {"AnimatorCullingMode", "CullUpdateTransforms", kEnum},
+    {"AnimatorCullingMode", "CullCompletely", kEnum},
+    {"AnimatorControllerParameterType", "Float", kEnum}, {"AnimatorControllerParameterType", "Int", kEnum},
+    {"AnimatorControllerParameterType", "Bool", kEnum}, {"AnimatorControllerParameterType", "Trigger", kEnum},
+    {"AnimatorControllerParameter", "name", kField}, {"AnimatorControllerParameter", "type", kField},
+    {"AnimatorControllerParameter", "defaultFloat", kField}, {"AnimatorControllerParameter", "defaultInt", kField},
+    {"AnimatorControllerParameter", "defaultBool", kField}, {"AnimatorControllerParameter", "nameHash", kProp},
+    {"AnimatorStateInfo", "New", kCtor}, {"AnimatorStateInfo", "fullPathHash", kField},
+    {"AnimatorStateInfo", "shortNameHash", kField}, {"AnimatorStateInfo", "tagHash", kField},
+    {"AnimatorStateInfo", "normalizedTime", kField}, {"AnimatorStateInfo", "length", kField},
+    {"AnimatorStateInfo", "speed", kField}, {"AnimatorStateInfo", "speedMultiplier", kField},
+    {"AnimatorStateInfo", "loop", kField}, {"AnimatorStateInfo", "nameHash", kProp},
+    {"AnimatorStateInfo", "IsName", kMethod}, {"AnimatorStateInfo", "IsTag", kMethod},
+    {"AnimatorClipInfo", "clip", kProp}, {"AnimatorClipInfo", "weight", kField},
+    // legacy animation
+    {"AnimationState", "name", kProp}, {"AnimationState", "clip", kProp}, {"AnimationState", "length", kProp},
+    {"AnimationState", "time", kProp}, {"AnimationState", "normalizedTime", kProp},
+    {"AnimationState", "speed", kProp}, {"AnimationState", "normalizedSpeed", kProp},
+    {"AnimationState", "wrapMode", kProp}, {"AnimationState", "enabled", kProp},
+    {"AnimationState", "weight", kProp}, {"AnimationState", "layer", kProp},
+    {"Animation", "clip", kProp}, {"Animation", "playAutomatically", kProp}, {"Animation", "wrapMode", kProp},
+    {"Animation", "isPlaying", kProp}, {"Animation", "Play", kMethod}, {"Animation", "CrossFade", kMethod},
+    {"Animation", "Stop", kMethod}, {"Animation", "Rewind", kMethod}, {"Animation", "IsPlaying", kMethod},
+    {"Animation", "AddClip", kMethod}, {"Animation", "RemoveClip", kMethod}, {"Animation", "GetClipCount", kMethod},
+    {"Animation", "GetClip", kMethod}, {"Animation", "Sample", kMethod}, {"Animation", "LuaIndexGet", kMethod},
+    {"LuaIndexable", "LuaIndexGet", kStatic}, {"LuaIndexable", "LuaIndexSet", kStatic},
+    // particles
+    {"ParticleSystem", "main", kProp}, {"ParticleSystem", "emission", kProp}, {"ParticleSystem", "isPlaying", kProp},
+    {"ParticleSystem", "isPaused", kProp}, {"ParticleSystem", "isStopped", kProp},
+    {"ParticleSystem", "isEmitting", kProp}, {"ParticleSystem", "particleCount", kProp},
+    {"ParticleSystem", "time", kProp}, {"ParticleSystem", "duration", kProp}, {"ParticleSystem", "loop", kProp},
+    {"ParticleSystem", "startColor", kProp}, {"ParticleSystem", "simulationSpeed", kProp},
+    {"ParticleSystem", "useUnscaledTime", kProp}, {"ParticleSystem", "Play", kMethod},
+    {"ParticleSystem", "Pause", kMethod}, {"ParticleSystem", "Stop", kMethod}, {"ParticleSystem", "Clear", kMethod},
+    {"ParticleSystem", "IsAlive", kMethod}, {"ParticleSystem", "Emit", kMethod}, {"ParticleSystem", "Simulate", kMethod},
+    {"MainModule", "duration", kProp}, {"MainModule", "loop", kProp}, {"MainModule", "startDelay", kProp},
+    {"MainModule", "startLifetime", kProp}, {"MainModule", "startSpeed", kProp}, {"MainModule", "startSize", kProp},
+    {"MainModule", "startColor", kProp}, {"MainModule", "simulationSpeed", kProp},
+    {"MainModule", "useUnscaledTime", kProp}, {"MainModule", "playOnAwake", kProp},
+    {"MainModule", "maxParticles", kProp},
+    {"EmissionModule", "enabled", kProp}, {"EmissionModule", "rateOverTime", kProp},
+    {"MinMaxGradient", "New", kCtor}, {"MinMaxGradient", "mode", kField}, {"MinMaxGradient", "color", kField},
+    {"MinMaxGradient", "colorMin", kField}, {"MinMaxGradient", "colorMax", kField},
+    {"MinMaxGradient", "gradient", kField}, {"MinMaxGradient", "gradientMin", kField},
+    {"MinMaxGradient", "gradientMax", kField}, {"MinMaxGradient", "Evaluate", kMethod},
+    {"ParticleSystemGradientMode", "Color", kEnum}, {"ParticleSystemGradientMode", "TwoGradients", kEnum},
+    {"ParticleSystemStopBehavior", "StopEmittingAndClear", kEnum},
+    {"ParticleSystemStopBehavior", "StopEmitting", kEnum},
+    {"ParticleSystemRenderMode", "Billboard", kEnum}, {"ParticleSystemRenderMode", "Mesh", kEnum},
+    {"ParticleSystemRenderer", "renderMode", kProp}, {"ParticleSystemRenderer", "maxParticleSize", kProp},
+    {"ParticleSystemRenderer", "sortingOrder", kProp},
+};
+
+TEST(AnimEngineCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }
+
+}  // namespace

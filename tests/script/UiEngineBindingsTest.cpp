@@ -1,0 +1,120 @@
+// Scripts building and driving interface elements through the default binder.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/RectTransform.h"
+#include "engine/Screen.h"
+#include "engine/Text.h"
+#include "script/binding/LuaEnv.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class UiEngineBindingsTest : public kxtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::Screen::Reset();
+    env = std::make_unique<kx::lua::LuaEnv>(kx::lua::Binder::Default());
+  }
+  void TearDown() override {
+    env.reset();
+    EngineTest::TearDown();
+  }
+  void Run(std::string_view code) { env->DoString(code); }
+  template <class T>
+  T Eval(std::string_view expression) {
+    return env->Load("return " + std::string(expression), "eval").Call<T>();
+  }
+  std::string ErrorOf(std::string_view statements) {
+    const auto results = env->DoString("local ok, err = pcall(function() " + std::string(statements) +
+                                       " end) if ok then return '' end return tostring(err)");
+    return results.at(0).Get<std::string>();
+  }
+
+  std::unique_ptr<kx::lua::LuaEnv> env;
+};
+
+TEST_F(UiEngineBindingsTest, ScriptsLayOutRectTransformsAsTransforms) {
+  Run(R"(
+    canvasGo = GameObject.New('canvas')
+    canvas = canvasGo:AddComponent('Canvas')
+    panel = GameObject.New('panel')
+    rt = panel:AddComponent('RectTransform')
+    rt:SetParent(canvasGo.transform, false)
+    rt.anchorMin = Vector2(1, 1)
+    rt.anchorMax = Vector2(1, 1)
+    rt.pivot = Vector2(1, 1)
+    rt.sizeDelta = Vector2(200, 100)
+    rt.anchoredPosition = Vector2(-10, -10)
+  )");
+  engine::Canvas::ForceUpdateCanvases();
+  auto* rt = dynamic_cast<engine::RectTransform*>(engine::GameObject::Find("canvas/panel")->GetTransform());
+  ASSERT_NE(rt, nullptr);
+  EXPECT_FLOAT_EQ(rt->GetSizeDelta().x, 200.0f);
+  EXPECT_TRUE(Eval<bool>("rawequal(panel.transform, rt)"));
+  EXPECT_FLOAT_EQ(Eval<float>("rt.rect.width"), 200.0f);
+  EXPECT_FLOAT_EQ(Eval<float>("rt.offsetMin.x"), -210.0f);
+  EXPECT_EQ(Eval<int>("#rt:GetWorldCorners()"), 4);
+  // The top-right corner of a screen-sized overlay canvas is the screen's.
+  EXPECT_FLOAT_EQ(Eval<float>("rt:GetWorldCorners()[3].x"), 1126.0f);
+  EXPECT_FLOAT_EQ(Eval<float>("rt.position.y"), 630.0f);  // a Transform property
+  EXPECT_TRUE(Eval<bool>("canvas.isRootCanvas"));
+  Run("canvas.sortingOrder = 12 canvas.renderMode = RenderMode.WorldSpace");
+  EXPECT_EQ(engine::GameObject::Find("canvas")->GetComponent<engine::Canvas>()->GetSortingOrder(), 12);
+  EXPECT_EQ(ErrorOf("canvas.scaleFactor = 0"), "The canvas scale factor must be above 0.");
+
+  Run("ok, p = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, Vector2(1026, 580), nil)");
+  EXPECT_TRUE(Eval<bool>("ok"));
+  EXPECT_FLOAT_EQ(Eval<float>("p.x"), -100.0f);
+  EXPECT_FLOAT_EQ(Eval<float>("p.y"), -50.0f);
+  EXPECT_TRUE(Eval<bool>("RectTransformUtility.RectangleContainsScreenPoint(rt, Vector2(1000, 600))"));
+  EXPECT_FALSE(Eval<bool>("RectTransformUtility.RectangleContainsScreenPoint(rt, Vector2(10, 10), nil)"));
+}
+
+TEST_F(UiEngineBindingsTest, ScriptsSetGraphicsAndClickButtons) {
+  Run(R"(
+    go = GameObject.New('button')
+    img = go:AddComponent('Image')
+    img.color = Color(1, 0, 0, 1)
+    img.type = ImageType.Filled
+    img.fillAmount = 2
+    btn = go:AddComponent('Button')
+    clicks = 0
+    btn.onClick:AddListener(function() clicks = clicks + 1 end)
+    btn:Press()
+    label = GameObject.New('label'):AddComponent('Text')
+    label.text = 'hi'
+  )");
+  auto* image = engine::GameObject::Find("button")->GetComponent<engine::Image>();
+  EXPECT_EQ(image->GetColor(), engine::Color::Red());
+  EXPECT_EQ(image->GetType(), engine::ImageType::Filled);
+  EXPECT_FLOAT_EQ(image->GetFillAmount(), 1.0f);
+  EXPECT_EQ(Eval<int>("clicks"), 1);
+  EXPECT_TRUE(Eval<bool>("rawequal(btn.targetGraphic, img)"));
+  Run("btn.interactable = false btn:Press()");
+  EXPECT_EQ(Eval<int>("clicks"), 1);
+  EXPECT_EQ(Eval<int>("btn.onClick.listenerCount"), 1);
+  // The event handle held by a script outlives its button without dangling.
+  Run("ev = btn.onClick");
+  engine::Object::DestroyImmediate(engine::GameObject::Find("button"));
+  EXPECT_EQ(ErrorOf("ev:Invoke()"), engine::NullReferenceException().what());
+
+  EXPECT_FLOAT_EQ(Eval<float>("label.preferredWidth"), 14.0f);  // two ASCII glyphs at size 14
+  EXPECT_EQ(engine::GameObject::Find("label")->GetComponent<engine::Text>()->GetText(), "hi");
+  EXPECT_EQ(ErrorOf("label.fontSize = -1"), "The font size cannot be negative.");
+
+  Run("ok, c = ColorUtility.TryParseHtmlString('#ff8000')");
+  EXPECT_TRUE(Eval<bool>("ok"));
+  EXPECT_NEAR(Eval<float>("c.g"), 128.0f / 255.0f, 1e-6f);
+  EXPECT_FALSE(Eval<bool>("ColorUtility.TryParseHtmlString('#ff80zz')"));
+  EXPECT_EQ(Eval<std::string>("ColorUtility.ToHtmlStringRGBA(Color(1, 0, 0, 1))"), "FF0000FF");
+}
+
+}  // namespace
