@@ -16,6 +16,9 @@ void RegisterAllBindings(Binder& binder) {
   RegisterResourcesBindings(binder);
   RegisterVfsBindings(binder);
   RegisterNetBindings(binder);
+  RegisterApiBindings(binder);
+  RegisterLaunchBindings(binder);
+  RegisterUiBindings(binder);
 }
 
 }  // namespace kx::lua

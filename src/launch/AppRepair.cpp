@@ -1,0 +1,56 @@
+#include "launch/AppRepair.h"
+
+#include <filesystem>
+
+#include "core/SingletonRegistry.h"
+#include "engine/Application.h"
+#include "resources/ResourceManager.h"
+
+namespace kx {
+
+namespace {
+
+std::string AppCacheFolder() { return engine::Application::PersistentDataPath() + "/appcache/"; }
+
+void RemoveFolder(const std::string& path) {
+  // std::filesystem throws filesystem_error (a std::exception) on failure: it reaches the caller.
+  if (std::filesystem::exists(path)) std::filesystem::remove_all(path);
+}
+
+}  // namespace
+
+std::vector<std::string>& AppRepair::UpdatedPackagePaths() {
+  static std::vector<std::string> paths;
+  static const bool registered = [] {
+    SingletonRegistry::Register([] { UpdatedPackagePaths().clear(); });
+    return true;
+  }();
+  (void)registered;
+  return paths;
+}
+
+std::string AppRepair::PatchesVersionFolder() {
+  return AppCacheFolder() + "patches/" + engine::Application::Version() + "/";
+}
+
+std::string AppRepair::GameCacheFolder() { return engine::Application::PersistentDataPath() + "/gamecache/"; }
+
+void AppRepair::RepairAll() {
+  RemovePatchesPath();
+  RemoveGameCachePath();
+}
+
+void AppRepair::RemovePatchesPath() {
+  // The sound manager's deinitialisation comes first; the sound layer has nothing to release yet.
+  const std::string folder = PatchesVersionFolder();
+  if (!std::filesystem::exists(folder)) return;
+  // Unmount before deleting, so no mounted package points into a deleted folder.
+  for (const std::string& path : UpdatedPackagePaths()) ResourceManager::Unmount(path, "");
+  std::filesystem::remove_all(folder);
+}
+
+void AppRepair::RemoveGameCachePath() { RemoveFolder(GameCacheFolder()); }
+
+void AppRepair::RemoveUserCachePath() { RemoveFolder(AppCacheFolder() + "usercache/"); }
+
+}  // namespace kx

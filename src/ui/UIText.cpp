@@ -1,0 +1,28 @@
+#include "ui/UIText.h"
+
+#include "engine/ComponentRegistry.h"
+
+namespace kx {
+
+void UIText::SetGray(bool gray) {
+  if (m_gray == gray) return;
+  m_gray = gray;
+  SetVerticesDirty();
+}
+
+void UIText::OnMeshBuilt(engine::UIMesh& mesh) {
+  if (!m_gray) return;
+  const engine::Color32 grey(engine::Color(0.5f, 0.5f, 0.5f, 1.0f));
+  for (engine::Color32& color : mesh.MutableColors()) color = grey;
+}
+
+void UIText::Register() {
+  engine::ComponentRegistry::Register<UIText>()
+      .Inherit("Text")
+      .Field("m_gray", engine::ComponentFieldKind::Bool,
+             [](UIText& self, const engine::FieldValue& v) { self.SetGray(engine::detail::FieldBool(v)); },
+             [](const UIText& self) { return engine::FieldValue(self.GetGray()); })
+      .Field("TimeFormat", &UIText::m_timeFormat);
+}
+
+}  // namespace kx

@@ -1,0 +1,31 @@
+#pragma once
+// The interface text of the game's panels: an engine text with a grey state and the time-format
+// switch that the script API reads when it shows counters.
+
+#include "engine/Text.h"
+
+namespace kx {
+
+class UIText : public engine::Text {
+  KX_COMPONENT(UIText)
+
+  bool GetGray() const { return m_gray; }
+  // A change marks the mesh for rebuilding; while grey every vertex of the rebuilt mesh is
+  // (0.5, 0.5, 0.5, 1). Setting the state it already has does nothing.
+  void SetGray(bool gray);
+
+  // Set per text in the content: two-digit time fields for LuaApi.SetTimeText.
+  bool GetTimeFormat() const { return m_timeFormat; }
+  void SetTimeFormat(bool value) { m_timeFormat = value; }
+
+  static void Register();
+
+ protected:
+  void OnMeshBuilt(engine::UIMesh& mesh) override;
+
+ private:
+  bool m_gray = false;
+  bool m_timeFormat = false;
+};
+
+}  // namespace kx
