@@ -5,12 +5,15 @@
 #include <chrono>
 #include <thread>
 
+#include "config/ConfigManager.h"
+#include "config/Strings.h"
 #include "core/GameEventManager.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
+#include "resources/ResourceManager.h"
 
 namespace kxapp {
 
@@ -28,9 +31,27 @@ void ClientApp::Boot() {
   // The core managers; later subsystems add theirs here in start-up order.
   kx::GameEventManager::Instance();
   engine::Log::Info("kxclient: core managers ready");
+  if (!m_options.content) return;
+  // The content: the base package, then its configuration tables, one per frame.
+  kx::ResourceManager::SetPackagePath(*m_options.content);
+  kx::ResourceManager::Initialize();
+  kx::ConfigManager::RegisterSystemLoaders();
+  kx::ConfigManager::Instance();
+  kx::ConfigManager::LoadAllConfigAsync();
+  engine::Log::Info(fmt::format("kxclient: {0}", kx::Strings::Instance()->Get("loading_tables")));
+  m_contentStarting = true;
+}
+
+void ClientApp::StepContentStart() {
+  if (!m_contentStarting || !kx::ConfigManager::isDone()) return;
+  m_contentStarting = false;
+  engine::Log::Info(fmt::format("kxclient: configuration tables loaded ({0}) by frame {1}; {2}",
+                                kx::ConfigManager::Loaders().size(), m_frames,
+                                kx::Strings::Instance()->Get("demo_title")));
 }
 
 void ClientApp::Shutdown() {
+  if (m_options.content) kx::ResourceManager::Deinitialize();
   engine::Engine::Quit();
   engine::PlayerPrefs::Flush();
   engine::Log::Info(fmt::format("kxclient: stopped after {0} frames, {1:.2f} s of engine time", m_frames,
@@ -51,6 +72,7 @@ int ClientApp::Run() {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     engine::Engine::RunFrame(1.0f / static_cast<float>(rate));
     ++m_frames;
+    StepContentStart();
     const auto now = Clock::now();
     if (!m_options.quiet && now - lastReport >= std::chrono::seconds(1)) {
       const double seconds = std::chrono::duration<double>(now - lastReport).count();

@@ -18,9 +18,12 @@ class ClientApp {
 
  private:
   void Boot();
+  // Once per frame until the content's start has finished.
+  void StepContentStart();
   void Shutdown();
   ClientOptions m_options;
   long m_frames = 0;
+  bool m_contentStarting = false;
   static std::atomic<bool> s_stopRequested;
 };
 

@@ -35,6 +35,9 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
     } else if (arg == "--root") {
       options.root = value();
       if (options.root.empty()) throw std::invalid_argument("--root expects a folder");
+    } else if (arg == "--content") {
+      options.content = value();
+      if (options.content->empty()) throw std::invalid_argument("--content expects a package file");
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -47,11 +50,12 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
 }
 
 const char* ClientUsage() {
-  return "usage: kxclient [--frames N] [--fast] [--fps N] [--root DIR] [--quiet]\n"
+  return "usage: kxclient [--frames N] [--fast] [--fps N] [--root DIR] [--content FILE] [--quiet]\n"
          "  --frames N  stop after N frames (default: run until a quit request)\n"
          "  --fast      run frames back to back; the engine clock still advances 1/fps s per frame\n"
          "  --fps N     frame rate (default 30)\n"
          "  --root DIR  application data root (default ./kxrt-data)\n"
+         "  --content FILE  the base content package (main.zip) to mount; its tables load at start\n"
          "  --quiet     no status line each second\n";
 }
 

@@ -13,6 +13,7 @@ struct ClientOptions {
   std::optional<long> frames;          // stop after this many frames
   bool fast = false;                   // frames back to back, the engine clock still steps 1/frameRate
   std::string root = "kxrt-data";      // the application's data root (data, persistent, cache)
+  std::optional<std::string> content;  // the base content package (main.zip); none: no content
   bool quiet = false;                  // no per-second status lines
   bool help = false;
 };

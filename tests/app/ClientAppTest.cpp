@@ -42,4 +42,20 @@ TEST_F(ClientAppTest, AQuitRequestStopsTheLoop) {
   EXPECT_TRUE(log.Contains("kxclient: stopped after 0 frames"));
 }
 
+#ifdef KX_DEMO_CONTENT_ZIP
+// The demo package: mounted at start, its tables loaded over the first frames, its built-in strings
+// in the start's lines.
+TEST_F(ClientAppTest, TheDemoContentStartsWithItsTablesAndStrings) {
+  kxapp::ClientOptions options;
+  options.frames = 10;
+  options.fast = true;
+  options.root = root;
+  options.content = KX_DEMO_CONTENT_ZIP;
+  EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
+  EXPECT_TRUE(log.Contains("kxclient: Loading tables..."));
+  EXPECT_TRUE(log.Contains("kxclient: configuration tables loaded (1) by frame 1; kxrt demo"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+}
+#endif
+
 }  // namespace
