@@ -3,29 +3,15 @@
 #include <string>
 
 #include "config/ConfigText.h"
+#include "core/Utf8.h"
 #include "engine/Exceptions.h"
 
 namespace kx {
 
 namespace {
 
-std::string Utf8Of(char16_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::vector<std::string_view> Split(std::string_view text, char16_t spliter) {
-  const std::string separator = Utf8Of(spliter);
+  const std::string separator = utf8::Of(spliter);
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   for (;;) {

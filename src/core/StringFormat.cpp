@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/Exceptions.h"
+#include "core/Utf8.h"
 
 namespace kx {
 
@@ -44,20 +45,8 @@ Specifier ParseSpecifier(std::string_view text) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void AppendUtf16Unit(std::string& out, char16_t unit) {
-  // A lone surrogate cannot be written in UTF-8; it becomes U+FFFD as in the boxed value's text.
-  const char32_t c = (unit >= 0xD800 && unit <= 0xDFFF) ? 0xFFFD : unit;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+// A lone surrogate cannot be written in UTF-8; it becomes U+FFFD as in the boxed value's text.
+void AppendUtf16Unit(std::string& out, char16_t unit) { utf8::Append(out, unit); }
 
 void AppendGrouped(std::string& out, std::string_view digits) {
   const std::size_t n = digits.size();

@@ -8,6 +8,7 @@
 
 #include "core/Exceptions.h"
 #include "core/SingletonRegistry.h"
+#include "core/Utf8.h"
 #include "core/UtilManager.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
@@ -27,19 +28,6 @@ void EnsureRegistered() {
     return true;
   }();
   (void)registered;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -171,7 +159,7 @@ std::string Util::ExchangeFullChars(const std::optional<std::string>& input) {
       if (c == 0x3000) {
         out += ' ';
       } else if (c >= 0xFF01 && c <= 0xFF5E) {
-        AppendUtf8(out, c - 0xFEE0);
+        utf8::Append(out, c - 0xFEE0);
       } else {
         out.append(s, i, 3);
       }

@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "core/StringFormat.h"
+#include "core/Utf8.h"
 
 namespace kx {
 
@@ -56,12 +57,7 @@ std::string Value::ToString() const {
           else return DoubleToString(v);
         } else if constexpr (std::is_same_v<T, char16_t>) {
           // UTF-8 of one UTF-16 code unit (a lone surrogate is written as U+FFFD).
-          char32_t c = (v >= 0xD800 && v <= 0xDFFF) ? 0xFFFD : v;
-          std::string out;
-          if (c < 0x80) out += static_cast<char>(c);
-          else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-          else { out += static_cast<char>(0xE0 | (c >> 12)); out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)); out += static_cast<char>(0x80 | (c & 0x3F)); }
-          return out;
+          return utf8::Of(v);
         } else if constexpr (std::is_same_v<T, std::string>) {
           return v;
         } else if constexpr (std::is_same_v<T, Value::ObjectRef>) {
