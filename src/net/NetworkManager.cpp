@@ -15,6 +15,10 @@
 #include "net/GameSocket.h"
 #include "net/QuickListSend.h"
 #include "protocol/VarListTypes.h"
+#include "replica/NetObject.h"
+#include "replica/NetObjectManager.h"
+#include "replica/NetScene.h"
+#include "replica/NetView.h"
 #include "replica/VarListUtil.h"
 
 namespace kx {
@@ -49,6 +53,8 @@ struct NetState {
   // Sends may come from any thread; the reused message is refilled and framed under this lock.
   std::mutex customMsgLock;
   pb::ClientCustomMsg customMsg;
+
+  ServerMessageHooks hooks;
 };
 
 // Never destroyed: the socket lives for the process, and its I/O thread is not joined at exit,
@@ -67,6 +73,7 @@ void ResetForTests() {
   s.serverCustomMsgTasks.clear();
   s.freeTasks.clear();
   s.taskStopwatch.Reset();
+  s.hooks = ServerMessageHooks();
   std::lock_guard lock(s.customMsgLock);
   s.customMsg.Clear();
 }
@@ -106,6 +113,46 @@ void RunTask(int msgType, const pb::ServerCustomMsg& msg) {
   for (const CustomMessageCallback& callback : scripts) callback.Invoke(msgType, msg);
 }
 
+// The scene index a message names, checked before the replica reads a slot with it.
+void CheckSceneIndex(std::int32_t sceneIndex, const char* message) {
+  if (sceneIndex < 0 || sceneIndex >= NetObjectManager::SCENE_SLOT_COUNT) {
+    throw ArgumentOutOfRangeException(fmt::format("{0} names scene {1}, outside the scene slots 0 to {2}", message,
+                                                  sceneIndex, NetObjectManager::SCENE_SLOT_COUNT - 1),
+                                      "SyncDataDomainType");
+  }
+}
+
+// A view slot a message names: beyond the bound of any view it is a faulty message, not a slot
+// outside this view's capacity (which the view ignores).
+void CheckViewSlot(std::int32_t slot, const char* message) {
+  if (slot < 0 || slot > NetView::MAX_VIEW_SLOTS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("{0} names view slot {1}, outside the bound of 0 to {2}", message, slot, NetView::MAX_VIEW_SLOTS),
+        "ObjIndex");
+  }
+}
+
+// The target of a record message; null when the replica holds none.
+std::shared_ptr<NetObject> RecordTarget(const pb::RecOpTarget& rec, const char* message) {
+  // The view kinds ignore the scene index; the others read a slot with it.
+  if (rec.objidtype() == pb::SceneObject || rec.objidtype() == pb::Scene) {
+    CheckSceneIndex(rec.syncdatadomaintype(), message);
+  }
+  return NetObjectManager::GetNetObject(rec.syncdatadomaintype(), rec.objidtype(), rec.objid());
+}
+
+// Adding one scene object: only domain 0, and only while the main player's own object is not
+// there yet (the object is built and filled first either way).
+void AddSceneObject(std::int32_t domain, const pb::AddSceneObjectMsg& msg) {
+  if (domain != 0) return;
+  auto obj = std::make_shared<NetObject>(msg.objid(), msg.objcfgid());
+  obj->SetProperites(msg.objattrs());
+  if (NetObjectManager::MainPlayer()) return;
+  NetObjectManager::AddSceneObject(0, obj);
+  const pb::Position& pos = msg.objpos();  // the default instance reads 0, 0, 0
+  if (const auto hook = State().hooks.createEntity) hook(obj, pos.x(), pos.y(), pos.z());
+}
+
 template <class Callback, class Slot>
 void RemoveLastEqual(NetworkManager::CallbackList& list, const Callback& callback, Slot slot) {
   for (std::size_t i = list.size(); i-- > 0;) {
@@ -127,18 +174,40 @@ void NetworkManager::InitManager() {
   GameEventManager::Instance();
   if (!s.socket) s.socket = std::make_unique<GameSocket>();
 
-  GameEventManager::RegisterEvent(E::EngineSetLoginString, &NetworkManager::HandleSetLoginString);
-  // Replica handlers go here, in this order: EngineDeclarePropertyTable, EngineDeclareRecordTable,
-  // EngineEnterScene, EngineLeaveScene, EngineAddSceneObject, EngineSetSceneProperty,
-  // EngineSetObjectProperty, EngineCreateView, EngineDeleteView, EngineSetViewPropery,
-  // EngineViewAdd, EngineViewRemove, EngineViewChange, EngineRecordAddRow, EngineRecordRemoveRow,
-  // EngineRecordSetValue, EngineRecordClear.
-  GameEventManager::RegisterEvent(E::EngineServerCustom, &NetworkManager::HandleServerCustom);
-  GameEventManager::RegisterEvent(E::EngineBatchServerCustom, &NetworkManager::HandleBatchServerCustom);
-  // Replica handlers go here, in this order: EngineSetMultiObjectProp, EngineAddMultiSceneObject,
-  // EngineRemoveMultiSceneObject, EngineIdle (the time-check answer, SendTimeChkMsg).
+  for (const Subscription& sub : Subscriptions()) GameEventManager::RegisterEvent(sub.eventType, sub.handler);
 
   InitCustomMessageDispatcher();
+}
+
+std::span<const NetworkManager::Subscription> NetworkManager::Subscriptions() {
+  using N = NetworkManager;
+  static constexpr Subscription kSubscriptions[] = {
+      {E::EngineSetLoginString, &N::HandleSetLoginString},
+      {E::EngineDeclarePropertyTable, &N::HandleDeclarePropertyTable},
+      {E::EngineDeclareRecordTable, &N::HandleDeclareRecordTable},
+      {E::EngineEnterScene, &N::HandleEnterScene},
+      {E::EngineLeaveScene, &N::HandleLeaveScene},
+      {E::EngineAddSceneObject, &N::HandleAddSceneObject},
+      {E::EngineSetSceneProperty, &N::HandleSetSceneProperty},
+      {E::EngineSetObjectProperty, &N::HandleSetObjectProperty},
+      {E::EngineCreateView, &N::HandleCreateView},
+      {E::EngineDeleteView, &N::HandleDeleteView},
+      {E::EngineSetViewPropery, &N::HandleSetViewPropery},
+      {E::EngineViewAdd, &N::HandleViewAdd},
+      {E::EngineViewRemove, &N::HandleViewRemove},
+      {E::EngineViewChange, &N::HandleViewChange},
+      {E::EngineRecordAddRow, &N::HandleRecordAddRow},
+      {E::EngineRecordRemoveRow, &N::HandleRecordRemoveRow},
+      {E::EngineRecordSetValue, &N::HandleRecordSetValue},
+      {E::EngineRecordClear, &N::HandleRecordClear},
+      {E::EngineServerCustom, &N::HandleServerCustom},
+      {E::EngineBatchServerCustom, &N::HandleBatchServerCustom},
+      {E::EngineSetMultiObjectProp, &N::HandleSetMultiObjectProp},
+      {E::EngineAddMultiSceneObject, &N::HandleAddMultiSceneObject},
+      {E::EngineRemoveMultiSceneObject, &N::HandleRemoveMultiSceneObject},
+      {E::EngineIdle, &N::HandleIdle},
+  };
+  return kSubscriptions;
 }
 
 void NetworkManager::OnDestroy() {
@@ -174,6 +243,167 @@ void NetworkManager::UnregisterHandlers() {
 
 void NetworkManager::HandleSetLoginString(GameEventTypes /*eventType*/, const GameEventArgs& args) {
   State().loginString = MessageArg<pb::LoginTokenMsg>(args)->token();
+}
+
+// --- server message handlers -------------------------------------------------------------------
+
+void NetworkManager::SetServerMessageHooks(ServerMessageHooks hooks) { State().hooks = std::move(hooks); }
+
+const ServerMessageHooks& NetworkManager::GetServerMessageHooks() { return State().hooks; }
+
+void NetworkManager::HandleDeclarePropertyTable(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::DeclareAttrDictMsg>(args);
+  if (msg->syncdatadomaintype() <= 0) NetObject::DeclareProperties(msg->attrtable());
+}
+
+void NetworkManager::HandleDeclareRecordTable(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::DeclareRecDictMsg>(args);
+  if (msg->syncdatadomaintype() <= 0) NetObject::DeclareRecords(msg->recdict());
+}
+
+void NetworkManager::HandleEnterScene(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::EnterSceneMsg>(args);
+  if (msg->syncdatadomaintype() == 0) {
+    NetObjectManager::SetMainPlayerID(msg->objid());
+    NetObjectManager::AddScene(0, msg->scenecfgid(), msg->objattrs());
+  }
+  if (const auto hook = State().hooks.loadLevel) hook(msg->scenecfgid());
+}
+
+void NetworkManager::HandleLeaveScene(GameEventTypes, const GameEventArgs& args) {
+  MessageArg<pb::LeaveSceneMsg>(args);
+  if (const auto hook = State().hooks.leaveLevel) hook();
+}
+
+void NetworkManager::HandleAddSceneObject(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::AddSceneObjectMsg>(args);
+  AddSceneObject(msg->syncdatadomaintype(), *msg);
+}
+
+void NetworkManager::HandleSetSceneProperty(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::SetSceneAttrMsg>(args);
+  // An index outside the slots is no scene, like an empty slot.
+  const std::int32_t index = msg->syncdatadomaintype();
+  if (index < 0 || index >= NetObjectManager::SCENE_SLOT_COUNT) return;
+  if (const auto scene = NetObjectManager::GetNetScene(index)) scene->SetProperites(msg->objattrs());
+}
+
+void NetworkManager::HandleSetObjectProperty(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::SetObjectAttrMsg>(args);
+  const pb::SetObjectAttrEntry& info = msg->setattrinfo();
+  const std::shared_ptr<NetObject> obj = NetObjectManager::GetNetObject(msg->objidtype(), info.objid());
+  if (!obj) return;
+  obj->SetProperites(info.objattrs());
+  // An object in a view carries the view's id.
+  const auto view = NetObjectManager::GetView(static_cast<std::int64_t>(static_cast<std::int32_t>(obj->ID())));
+  if (!view) return;
+  if (const auto hook = State().hooks.viewObjectUpdate) hook(obj->ID(), view->IndexOf(obj.get()), obj);
+}
+
+void NetworkManager::HandleCreateView(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::CreateCViewMsg>(args);
+  // The view refuses a capacity beyond its bound before allocating its slots.
+  auto view = std::make_shared<NetView>(msg->cviewid(), msg->cap());
+  view->SetProperites(msg->objattrs());
+  NetObjectManager::AddView(view);
+  if (const auto hook = State().hooks.addView) hook(view);
+}
+
+void NetworkManager::HandleDeleteView(GameEventTypes, const GameEventArgs& args) {
+  NetObjectManager::RemoveView(static_cast<std::int64_t>(MessageArg<pb::DeleteCViewMsg>(args)->cviewid()));
+}
+
+void NetworkManager::HandleSetViewPropery(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::SetViewAttrMsg>(args);
+  if (const auto view = NetObjectManager::GetView(static_cast<std::int64_t>(msg->cviewid()))) {
+    view->SetProperites(msg->objattrs());
+  }
+}
+
+void NetworkManager::HandleViewAdd(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::CViewAddMsg>(args);
+  CheckViewSlot(msg->objindex(), "CViewAddMsg");
+  const auto view = NetObjectManager::GetView(static_cast<std::int64_t>(msg->cviewid()));
+  if (!view) return;
+  auto obj = std::make_shared<NetObject>(static_cast<std::int64_t>(msg->cviewid()), msg->configid());
+  obj->SetProperites(msg->objattrs());
+  view->AddViewObject(msg->objindex(), std::move(obj));
+}
+
+void NetworkManager::HandleViewRemove(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::CViewRemoveMsg>(args);
+  CheckViewSlot(msg->objindex(), "CViewRemoveMsg");
+  if (const auto view = NetObjectManager::GetView(static_cast<std::int64_t>(msg->cviewid()))) {
+    view->RemoveViewObject(msg->objindex());
+  }
+}
+
+void NetworkManager::HandleViewChange(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::ObjInCViewPosChangeMsg>(args);
+  CheckViewSlot(msg->oldobjindex(), "ObjInCViewPosChangeMsg");
+  CheckViewSlot(msg->newobjindex(), "ObjInCViewPosChangeMsg");
+  if (const auto view = NetObjectManager::GetView(static_cast<std::int64_t>(msg->cviewid()))) {
+    view->MoveViewObject(msg->oldobjindex(), msg->newobjindex());
+  }
+}
+
+void NetworkManager::HandleRecordAddRow(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::RecAddRowMsg>(args);
+  if (const auto obj = RecordTarget(msg->rec(), "RecAddRowMsg")) {
+    obj->AddRecordRow(msg->rec().recindex(), msg->row(), msg->rowcount(), msg->data().args());
+  }
+}
+
+void NetworkManager::HandleRecordRemoveRow(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::RecRmRowMsg>(args);
+  if (const auto obj = RecordTarget(msg->rec(), "RecRmRowMsg")) obj->RemoveRecordRow(msg->rec().recindex(), msg->row());
+}
+
+void NetworkManager::HandleRecordSetValue(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::RecChangeMsg>(args);
+  const auto obj = RecordTarget(msg->rec(), "RecChangeMsg");
+  if (!obj) return;
+  // The whole message is dropped for one bad row, rather than half applied.
+  for (const pb::SetRecEntry& entry : msg->data()) {
+    if (entry.row() < 0 || entry.row() >= NetObject::MAX_RECORD_ROWS) {
+      throw ArgumentOutOfRangeException(fmt::format("RecChangeMsg names row {0}, outside the record bound of {1} rows",
+                                                    entry.row(), NetObject::MAX_RECORD_ROWS),
+                                        "Row");
+    }
+  }
+  const int count = msg->data_size();
+  for (int i = 0; i < count; ++i) obj->SetRecordValue(msg->rec().recindex(), msg->data(i), i == count - 1);
+}
+
+void NetworkManager::HandleRecordClear(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::ClearRecMsg>(args);
+  if (const auto obj = RecordTarget(msg->rec(), "ClearRecMsg")) obj->ClearRecord(msg->rec().recindex());
+}
+
+void NetworkManager::HandleSetMultiObjectProp(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::SetMultiObjAttrsMsg>(args);
+  const std::int32_t sceneIndex = msg->syncdatadomaintype();
+  for (const pb::SetObjectAttrMsg& entry : msg->setobjectattrmsgs()) {
+    if (entry.objidtype() == pb::SceneObject || entry.objidtype() == pb::Scene) {
+      CheckSceneIndex(sceneIndex, "SetMultiObjAttrsMsg");
+    }
+    const auto obj = NetObjectManager::GetNetObject(sceneIndex, entry.objidtype(), entry.setattrinfo().objid());
+    if (obj) obj->SetProperites(entry.setattrinfo().objattrs());
+  }
+}
+
+void NetworkManager::HandleAddMultiSceneObject(GameEventTypes, const GameEventArgs& args) {
+  const auto msg = MessageArg<pb::AddMoreObjectMsg>(args);
+  for (const pb::AddSceneObjectMsg& entry : msg->addsceneobjmsgs()) AddSceneObject(msg->syncdatadomaintype(), entry);
+}
+
+void NetworkManager::HandleRemoveMultiSceneObject(GameEventTypes, const GameEventArgs& args) {
+  MessageArg<pb::RemoveMoreObjectMsg>(args);
+}
+
+void NetworkManager::HandleIdle(GameEventTypes, const GameEventArgs& args) {
+  MessageArg<pb::TimeChkMsg>(args);
+  SendTimeChkMsg();
 }
 
 // --- fixed requests -----------------------------------------------------------------------------

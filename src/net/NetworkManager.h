@@ -1,7 +1,8 @@
 #pragma once
 // The network manager: owns the game socket, keeps the login token the server hands out, sends the
-// client's fixed requests and its custom messages, and runs the server's custom messages on the
-// main thread in time slices of about 3 ms per frame.
+// client's fixed requests and its custom messages, runs the server's custom messages on the main
+// thread in time slices of about 3 ms per frame, and applies every other decoded server message to
+// the replica (declared tables, scene 0 and its objects, container views, records).
 //
 // All members are static; the component exists for its creation step (the socket and the event
 // subscriptions), its per-frame step (the custom-message queue) and its teardown (the socket is
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -34,7 +36,25 @@
 namespace kx {
 
 class GameSocket;
+class NetObject;
+class NetView;
 class QuickListSend;
+
+// Where the server message handlers hand over to the script object facade and the level switch.
+// Those parts install their ends when they start; an empty slot is skipped, so the replica is kept
+// up to date whether or not they exist yet.
+struct ServerMessageHooks {
+  // An object joined scene 0 while there is no main player yet: the object and its position.
+  std::function<void(const std::shared_ptr<NetObject>& obj, float x, float y, float z)> createEntity;
+  // A container view was created and registered.
+  std::function<void(const std::shared_ptr<NetView>& view)> addView;
+  // An object held by a view changed attributes: the object's id, its slot, the object.
+  std::function<void(std::int64_t viewID, std::int32_t index, const std::shared_ptr<NetObject>& obj)>
+      viewObjectUpdate;
+  // Entering a scene starts the level switch to its configuration id; leaving ends the level.
+  std::function<void(std::int32_t sceneCfgId)> loadLevel;
+  std::function<void()> leaveLevel;
+};
 
 // A received custom message waiting for its turn (or a spent record kept for reuse).
 struct CustomMessageTask {
@@ -121,6 +141,57 @@ class NetworkManager : public ManagerTemplate<NetworkManager> {
   static void SendCustom(const QuickListSend& builder);
   // CLIENT_CUSTOMMSG_GM with the text.
   static void SendGMCommand(const std::string& msg);
+
+  // --- server message handlers ---------------------------------------------------------------
+  // One bus subscription of the manager's creation step.
+  struct Subscription {
+    GameEventTypes eventType;
+    void (*handler)(GameEventTypes, const GameEventArgs&);
+  };
+  // Every subscription, in the order the creation step makes them.
+  static std::span<const Subscription> Subscriptions();
+
+  static void SetServerMessageHooks(ServerMessageHooks hooks);
+  static const ServerMessageHooks& GetServerMessageHooks();
+
+  // Each takes the decoded message as the event's only argument (ArgumentException without it)
+  // and runs on the main thread. A target the replica does not hold (object, scene, view) drops the
+  // message silently. Bounds on server counts and indexes (record rows, view slots, scene indexes)
+  // throw before anything changes; the bus writes the error line and the message is dropped.
+  // Declarations are taken for domains 0 and below.
+  static void HandleDeclarePropertyTable(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleDeclareRecordTable(GameEventTypes eventType, const GameEventArgs& args);
+  // Domain 0 sets the main player id (the first one sticks) and fills scene 0; any domain then
+  // starts the level switch.
+  static void HandleEnterScene(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleLeaveScene(GameEventTypes eventType, const GameEventArgs& args);
+  // Domain 0 only, and only while the main player's own object is not in the scene: until it
+  // arrives every new object joins scene 0 and is handed to the scripts; after it nothing changes.
+  static void HandleAddSceneObject(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleSetSceneProperty(GameEventTypes eventType, const GameEventArgs& args);
+  // Resolved in the active scene; an object held by a view also reaches the view update hook.
+  static void HandleSetObjectProperty(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleCreateView(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleDeleteView(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleSetViewPropery(GameEventTypes eventType, const GameEventArgs& args);
+  // The view messages check their slots against NetView::MAX_VIEW_SLOTS (a slot inside the bound but
+  // outside the view's capacity is the view's to ignore). The new object carries its view's id.
+  static void HandleViewAdd(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleViewRemove(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleViewChange(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleRecordAddRow(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleRecordRemoveRow(GameEventTypes eventType, const GameEventArgs& args);
+  // Every entry's row is checked against the record bound before the first one is applied.
+  static void HandleRecordSetValue(GameEventTypes eventType, const GameEventArgs& args);
+  static void HandleRecordClear(GameEventTypes eventType, const GameEventArgs& args);
+  // The batch's domain is the scene index of every entry; no view update.
+  static void HandleSetMultiObjectProp(GameEventTypes eventType, const GameEventArgs& args);
+  // Every entry takes the batch's domain, whatever it carried.
+  static void HandleAddMultiSceneObject(GameEventTypes eventType, const GameEventArgs& args);
+  // Object removal is not applied to the replica.
+  static void HandleRemoveMultiSceneObject(GameEventTypes eventType, const GameEventArgs& args);
+  // The server's time check: answered with SendTimeChkMsg.
+  static void HandleIdle(GameEventTypes eventType, const GameEventArgs& args);
 
   void Update() override;
 
