@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptTestSupport.h"
+
 #include <memory>
 #include <string>
 
@@ -14,23 +16,7 @@
 
 namespace {
 
-class ConfigBindingsTest : public kxtest::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    env = std::make_unique<kx::lua::LuaEnv>(kx::lua::Binder::Default());
-  }
-  void TearDown() override {
-    env.reset();
-    EngineTest::TearDown();
-  }
-  template <class T>
-  T Eval(std::string_view expression) {
-    return env->Load("return " + std::string(expression), "eval").Call<T>();
-  }
-
-  std::unique_ptr<kx::lua::LuaEnv> env;
-};
+class ConfigBindingsTest : public scripttest::SystemScriptTest {};
 
 TEST_F(ConfigBindingsTest, ScriptsReadAndChangeTheLanguagePairs) {
   engine::GameObject* object = engine::GameObject::Create("Panel");

@@ -122,7 +122,7 @@ void ScriptTest::SetUp() {
   EngineTest::SetUp();
   Sentinel::destroyed = 0;
   Ticker::tick.Clear();
-  env = std::make_unique<kx::lua::LuaEnv>(TestBinder());
+  env = std::make_unique<kx::lua::LuaEnv>(BinderInUse());
 }
 
 void ScriptTest::TearDown() {

@@ -114,6 +114,8 @@ class ScriptTest : public kxtest::EngineTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The binder of the state: the test binder, unless a fixture wants the system's own.
+  virtual const kx::lua::Binder& BinderInUse() const { return TestBinder(); }
 
   // Runs a chunk; its results.
   std::vector<kx::Value> Run(std::string_view code) { return env->DoString(code); }
@@ -129,6 +131,13 @@ class ScriptTest : public kxtest::EngineTest {
   std::string ErrorOf(std::string_view statements);
 
   std::unique_ptr<kx::lua::LuaEnv> env;
+};
+
+// A state over the system's binder alone (every class the system binds, none of the test classes
+// above): what scripts of the game see.
+class SystemScriptTest : public ScriptTest {
+ protected:
+  const kx::lua::Binder& BinderInUse() const override { return kx::lua::Binder::Default(); }
 };
 
 }  // namespace scripttest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptTestSupport.h"
+
 #include <memory>
 #include <string>
 
@@ -16,30 +18,7 @@
 
 namespace {
 
-class UiEngineBindingsTest : public kxtest::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::Screen::Reset();
-    env = std::make_unique<kx::lua::LuaEnv>(kx::lua::Binder::Default());
-  }
-  void TearDown() override {
-    env.reset();
-    EngineTest::TearDown();
-  }
-  void Run(std::string_view code) { env->DoString(code); }
-  template <class T>
-  T Eval(std::string_view expression) {
-    return env->Load("return " + std::string(expression), "eval").Call<T>();
-  }
-  std::string ErrorOf(std::string_view statements) {
-    const auto results = env->DoString("local ok, err = pcall(function() " + std::string(statements) +
-                                       " end) if ok then return '' end return tostring(err)");
-    return results.at(0).Get<std::string>();
-  }
-
-  std::unique_ptr<kx::lua::LuaEnv> env;
-};
+class UiEngineBindingsTest : public scripttest::SystemScriptTest {};
 
 TEST_F(UiEngineBindingsTest, ScriptsLayOutRectTransformsAsTransforms) {
   Run(R"(
