@@ -38,24 +38,11 @@ using kxtest::Frame;
 using kxtest::WaitUntil;
 constexpr auto kLimit = kxtest::kWaitLimit;
 
-// Runs a few frames so that a wrong late event would have arrived.
-void Settle() {
-  for (int i = 0; i < 50; ++i) {
-    Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
+using kxtest::Settle;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using kxtest::operator+;
 
-struct Recorder {
-  std::vector<GameEventTypes> got;
-  void On(GameEventTypes type, const GameEventArgs&) { got.push_back(type); }
-  int Count(GameEventTypes type) const { return static_cast<int>(std::count(got.begin(), got.end(), type)); }
-};
+using Recorder = kxtest::EventTypeRecorder;
 
 constexpr GameEventTypes kWatched[] = {GameEventTypes::ConnectedToServer, GameEventTypes::DisconnectedFromServer,
                                        GameEventTypes::ConnectServerFailed, GameEventTypes::EngineIdle,

@@ -15,6 +15,7 @@
 #include "net/ProtobufAdapter.h"
 #include "net/QuickLZ.h"
 #include "protocol/ProtocolMessages.h"
+#include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -50,10 +51,7 @@ Bytes Encode(const google::protobuf::Message& msg) {
   return Bytes(s.begin(), s.end());
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using kxtest::operator+;
 
 pb::AddSceneObjectMsg SampleObject(int attrs) {
   pb::AddSceneObjectMsg msg;

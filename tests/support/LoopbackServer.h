@@ -18,6 +18,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One frame as the server sends it: the length (opcode byte plus body), the opcode, the body.
 Bytes FrameOf(std::uint8_t opcode, const Bytes& body);
+// Two byte runs one after the other (bring it in with `using kxtest::operator+;`).
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 // The message's encoded bytes.
 Bytes Encode(const google::protobuf::Message& msg);
 

@@ -40,4 +40,11 @@ bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
+void Settle() {
+  for (int i = 0; i < 50; ++i) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 }  // namespace kxtest

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
+#include "core/GameEventCallback.h"
+#include "core/GameEventTypes.h"
 #include "engine/Log.h"
 
 namespace kxtest {
@@ -26,5 +30,15 @@ void Frame();
 bool FramesUntil(const std::function<bool()>& done);
 // Waits without running frames; false once the limit has passed.
 bool WaitUntil(const std::function<bool()>& done);
+// Runs a few frames, a millisecond apart, so that a wrong late event from another thread would
+// have arrived.
+void Settle();
+
+// The types of the bus events it was registered for, in the order they were dispatched.
+struct EventTypeRecorder {
+  std::vector<kx::GameEventTypes> got;
+  void On(kx::GameEventTypes type, const kx::GameEventArgs&) { got.push_back(type); }
+  int Count(kx::GameEventTypes type) const { return static_cast<int>(std::count(got.begin(), got.end(), type)); }
+};
 
 }  // namespace kxtest
