@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/ConfigManager.h"
 #include "config/ConfigText.h"
@@ -19,11 +21,73 @@ pugi::xml_node TableOf(const pugi::xml_document& document) {
   return std::string_view(root.name()) == "Table" ? root : pugi::xml_node();
 }
 
-template <class V, class Parse>
-void StoreParsed(void* target, std::string_view text, Parse parse) {
+template <class Text>
+bool TryParse(Text text, std::int32_t& v) { return ConfigText::TryParseInt32(text, v); }
+template <class Text>
+bool TryParse(Text text, std::int64_t& v) { return ConfigText::TryParseInt64(text, v); }
+template <class Text>
+bool TryParse(Text text, std::uint32_t& v) { return ConfigText::TryParseUInt32(text, v); }
+template <class Text>
+bool TryParse(Text text, std::uint64_t& v) { return ConfigText::TryParseUInt64(text, v); }
+template <class Text>
+bool TryParse(Text text, float& v) { return ConfigText::TryParseFloat(text, v); }
+template <class Text>
+bool TryParse(Text text, double& v) { return ConfigText::TryParseDouble(text, v); }
+template <class Text>
+bool TryParse(Text text, bool& v) { return ConfigText::TryParseBool(text, v); }
+
+template <class V, class Text>
+void StoreParsed(void* target, Text text) {
   V value{};
-  if (!parse(text, value)) value = V{};
+  if (!TryParse(text, value)) value = V{};
   *static_cast<V*>(target) = value;
+}
+
+// Stores one cell (a string_view, or a NUL-terminated value straight from the document) by kind;
+// false for a kind without a text form.
+template <class Text>
+bool StoreCell(engine::FieldKind kind, void* target, Text text) {
+  switch (kind) {
+    case engine::FieldKind::String:
+      static_cast<std::string*>(target)->assign(text);
+      return true;
+    case engine::FieldKind::Int32:
+      StoreParsed<std::int32_t>(target, text);
+      return true;
+    case engine::FieldKind::Int64:
+      StoreParsed<std::int64_t>(target, text);
+      return true;
+    case engine::FieldKind::Float:
+      StoreParsed<float>(target, text);
+      return true;
+    case engine::FieldKind::Double:
+      StoreParsed<double>(target, text);
+      return true;
+    case engine::FieldKind::UInt32:
+      StoreParsed<std::uint32_t>(target, text);
+      return true;
+    case engine::FieldKind::UInt64:
+      StoreParsed<std::uint64_t>(target, text);
+      return true;
+    case engine::FieldKind::Bool:
+      StoreParsed<bool>(target, text);
+      return true;
+    case engine::FieldKind::Record:
+    case engine::FieldKind::Vector:
+    case engine::FieldKind::Opaque:
+      break;
+  }
+  return false;
+}
+
+void ReportUnsupported(const engine::FieldInfo& field) {
+  engine::Log::Error(fmt::format("Unsupported config type {0}", field.type->TypeName()));
+}
+
+// Equal NUL-terminated names; the names are a few letters, so a plain loop beats a call.
+bool SameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
 }
 
 }  // namespace
@@ -44,66 +108,69 @@ void ConfigLoaderBase::Reload() {
 }
 
 void ConfigLoaderBase::SetField(const engine::FieldInfo& field, void* row, std::string_view text) {
-  void* target = field.Address(row);
-  switch (field.Kind()) {
-    case engine::FieldKind::String:
-      static_cast<std::string*>(target)->assign(text);
-      return;
-    case engine::FieldKind::Int32:
-      StoreParsed<std::int32_t>(target, text, ConfigText::TryParseInt32);
-      return;
-    case engine::FieldKind::Int64:
-      StoreParsed<std::int64_t>(target, text, ConfigText::TryParseInt64);
-      return;
-    case engine::FieldKind::Float:
-      StoreParsed<float>(target, text, ConfigText::TryParseFloat);
-      return;
-    case engine::FieldKind::Double:
-      StoreParsed<double>(target, text, ConfigText::TryParseDouble);
-      return;
-    case engine::FieldKind::UInt32:
-      StoreParsed<std::uint32_t>(target, text, ConfigText::TryParseUInt32);
-      return;
-    case engine::FieldKind::UInt64:
-      StoreParsed<std::uint64_t>(target, text, ConfigText::TryParseUInt64);
-      return;
-    case engine::FieldKind::Bool:
-      StoreParsed<bool>(target, text, ConfigText::TryParseBool);
-      return;
-    case engine::FieldKind::Record:
-    case engine::FieldKind::Vector:
-    case engine::FieldKind::Opaque:
-      break;
-  }
-  engine::Log::Error(fmt::format("Unsupported config type {0}", field.type->TypeName()));
+  if (!StoreCell(field.Kind(), field.Address(row), text)) ReportUnsupported(field);
 }
 
+// Rows of a table mostly repeat their attributes in the same order: what the attribute at each
+// position maps to (the field, its kind, its place in the row) is kept, and a name equal to the
+// kept one skips the lookup. The place is found through the field table once; it is the same in
+// every row of the class.
+class ConfigLoaderBase::RowFiller {
+ public:
+  explicit RowFiller(const engine::FieldList& fields) : m_fields(fields) {}
+
+  void SetElement(pugi::xml_node element) { m_element = element; }
+
+  void Fill(void* row) {
+    std::size_t position = 0;
+    for (pugi::xml_attribute attribute = m_element.first_attribute(); attribute;
+         attribute = attribute.next_attribute(), ++position) {
+      const char* name = attribute.name();
+      if (position == m_slots.size()) {
+        m_slots.push_back(Resolve(name, row));
+      } else if (!SameName(m_slots[position].name.c_str(), name)) {
+        m_slots[position] = Resolve(name, row);
+      }
+      const Slot& slot = m_slots[position];
+      if (slot.field == nullptr) continue;
+      if (!StoreCell(slot.kind, static_cast<char*>(row) + slot.offset, attribute.value())) {
+        ReportUnsupported(*slot.field);
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string name;
+    const engine::FieldInfo* field;  // null: no field of that name
+    engine::FieldKind kind;
+    std::ptrdiff_t offset;  // of the field from the start of the row
+  };
+
+  Slot Resolve(const char* name, void* row) const {
+    const engine::FieldInfo* field = m_fields.Find(name, engine::NameMatch::IgnoreCase);
+    if (field == nullptr) return Slot{name, nullptr, engine::FieldKind::Opaque, 0};
+    return Slot{name, field, field->Kind(), static_cast<char*>(field->Address(row)) - static_cast<char*>(row)};
+  }
+
+  const engine::FieldList& m_fields;
+  pugi::xml_node m_element;
+  std::vector<Slot> m_slots;
+};
+
+void ConfigLoaderBase::FillRow(RowFiller& filler, void* row) { filler.Fill(row); }
+
 bool ConfigLoaderBase::ReadPlainXml(const std::string& filename, const std::string& bundleName,
-                                    const engine::FieldList& fields,
-                                    const std::function<void(const RowFiller&)>& makeRow) {
+                                    const engine::FieldList& fields, void* handler, MakeRow makeRow) {
   if (fields.Count() == 0) return false;
   const std::unique_ptr<pugi::xml_document> document = ConfigManager::GetXmlDocument(filename, bundleName);
   if (!document) return false;
   const pugi::xml_node table = TableOf(*document);
   if (!table) return false;
-  // Rows of a table mostly repeat their attributes in the same order: the field found for the
-  // attribute at each position is kept, and a name equal to the kept one skips the lookup.
-  struct Seen {
-    std::string name;
-    const engine::FieldInfo* field;
-  };
-  std::vector<Seen> seen;
+  RowFiller filler(fields);
   for (const pugi::xml_node element : table.children("Row")) {
-    makeRow([&](void* row) {
-      std::size_t position = 0;
-      for (const pugi::xml_attribute attribute : element.attributes()) {
-        const char* name = attribute.name();
-        if (position == seen.size()) seen.push_back({name, fields.Find(name, engine::NameMatch::IgnoreCase)});
-        Seen& at = seen[position++];
-        if (std::strcmp(at.name.c_str(), name) != 0) at = {name, fields.Find(name, engine::NameMatch::IgnoreCase)};
-        if (at.field != nullptr) SetField(*at.field, row, attribute.value());
-      }
-    });
+    filler.SetElement(element);
+    makeRow(handler, filler);
   }
   return true;
 }

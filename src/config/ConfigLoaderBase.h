@@ -15,8 +15,10 @@
 // Main thread only.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,16 +43,18 @@ class ConfigLoaderBase {
   // When loaded: OnUnload, and unless that cleared the flag, stop; then OnLoad.
   void Reload();
 
-  // Typed rows, each handed to rowHandler in document order. False (nothing handed over) when T has
-  // no field, the asset is missing or not XML, or its document element is not "Table".
-  template <engine::FieldRecord T>
-  bool ReadConfig(const std::string& filename, const std::function<void(T)>& rowHandler,
-                  const std::string& bundleName) {
-    const engine::FieldList& fields = T::Fields();
-    return ReadPlainXml(filename, bundleName, fields, [&](const RowFiller& fill) {
+  // Typed rows, each handed to rowHandler (called as rowHandler(T&&)) in document order. False
+  // (nothing handed over) when T has no field, the asset is missing or not XML, or its document
+  // element is not "Table".
+  template <engine::FieldRecord T, class Handler>
+  bool ReadConfig(const std::string& filename, Handler&& rowHandler, const std::string& bundleName) {
+    using H = std::remove_reference_t<Handler>;
+    // Each row is filled in place and moved to the handler; the per-row calls stay direct.
+    void* const handler = const_cast<void*>(static_cast<const void*>(std::addressof(rowHandler)));
+    return ReadPlainXml(filename, bundleName, T::Fields(), handler, [](void* context, RowFiller& filler) {
       T row{};
-      fill(&row);
-      rowHandler(std::move(row));
+      FillRow(filler, &row);
+      (*static_cast<H*>(context))(std::move(row));
     });
   }
 
@@ -73,10 +77,13 @@ class ConfigLoaderBase {
  private:
   friend class ConfigManager;  // the load-all passes call OnLoad directly
 
-  using RowFiller = std::function<void(void* row)>;
-  // Calls makeRow once per Row with a filler that sets a new row's fields from the row's attributes.
+  // The current Row of a table and what its attribute positions were found to mean.
+  class RowFiller;
+  using MakeRow = void (*)(void* handler, RowFiller& filler);
+  // Calls makeRow(handler, filler) once per Row; FillRow sets a new row's fields from that Row.
   static bool ReadPlainXml(const std::string& filename, const std::string& bundleName, const engine::FieldList& fields,
-                           const std::function<void(const RowFiller&)>& makeRow);
+                           void* handler, MakeRow makeRow);
+  static void FillRow(RowFiller& filler, void* row);
 
   bool m_isLoaded = false;
 };

@@ -12,78 +12,131 @@ namespace {
 bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// [sign] digits within [-limitNegative, limitPositive], after trimming.
-bool ParseInteger(std::string_view text, std::uint64_t limitPositive, std::uint64_t limitNegative, bool& negative,
+// Where a cell ends: at a known end, or at its terminating NUL. Every parser below is written once
+// against these, so the two forms cannot drift apart.
+struct EndsAt {
+  const char* end;
+  bool At(const char* p) const { return p == end; }
+};
+struct EndsAtNul {
+  bool At(const char* p) const { return *p == '\0'; }
+};
+
+template <class Stop>
+const char* SkipWhite(const char* p, Stop stop) {
+  while (!stop.At(p) && IsWhite(*p)) ++p;
+  return p;
+}
+
+// Nothing but white space up to the end.
+template <class Stop>
+bool OnlyWhiteLeft(const char* p, Stop stop) {
+  return stop.At(SkipWhite(p, stop));
+}
+
+// [white] [sign] digits [white] within [-limitNegative, limitPositive].
+template <class Stop>
+bool ParseInteger(const char* p, Stop stop, std::uint64_t limitPositive, std::uint64_t limitNegative, bool& negative,
                   std::uint64_t& magnitude) {
-  text = ConfigText::Trim(text);
+  p = SkipWhite(p, stop);
   negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
+  if (!stop.At(p) && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  if (text.empty()) return false;
   const std::uint64_t limit = negative ? limitNegative : limitPositive;
   std::uint64_t value = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) return false;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
+  const char* const first = p;
+  // Nineteen digits always fit in 64 bits: only longer texts need the check at every digit.
+  while (!stop.At(p) && IsDigit(*p) && p - first < 19) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  if (value > limit) return false;
+  while (!stop.At(p) && IsDigit(*p)) {
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
     if (digit > limit || value > (limit - digit) / 10) return false;
     value = value * 10 + digit;
+    ++p;
   }
+  if (p == first || !OnlyWhiteLeft(p, stop)) return false;
   magnitude = value;
   return true;
 }
 
-template <class I>
-bool ParseSigned(std::string_view text, I& out) {
+template <class I, class Stop>
+bool ParseSigned(const char* p, Stop stop, I& out) {
   using Limits = std::numeric_limits<I>;
   bool negative = false;
   std::uint64_t magnitude = 0;
   const auto positive = static_cast<std::uint64_t>(Limits::max());
-  if (!ParseInteger(text, positive, positive + 1, negative, magnitude)) return false;
+  if (!ParseInteger(p, stop, positive, positive + 1, negative, magnitude)) return false;
   // Two's complement of the magnitude is the negative value, also for the minimum.
   out = static_cast<I>(negative ? 0 - magnitude : magnitude);
   return true;
 }
 
-template <class U>
-bool ParseUnsigned(std::string_view text, U& out) {
+template <class U, class Stop>
+bool ParseUnsigned(const char* p, Stop stop, U& out) {
   bool negative = false;
   std::uint64_t magnitude = 0;
-  if (!ParseInteger(text, std::numeric_limits<U>::max(), 0, negative, magnitude)) return false;
+  if (!ParseInteger(p, stop, std::numeric_limits<U>::max(), 0, negative, magnitude)) return false;
   out = static_cast<U>(magnitude);
   return true;
 }
 
-// Checks the grammar itself (from_chars would also take "inf", "nan" and hexadecimal forms), then
-// lets from_chars round.
-template <class F>
-bool ParseFloating(std::string_view text, F& out) {
-  text = ConfigText::Trim(text);
-  std::string_view body = text;
-  if (!body.empty() && body[0] == '+') body.remove_prefix(1);  // from_chars takes '-' only
-  std::string_view rest = body;
-  if (!rest.empty() && rest[0] == '-') rest.remove_prefix(1);
-  std::size_t pos = 0, digits = 0;
-  while (pos < rest.size() && IsDigit(rest[pos])) ++pos, ++digits;
-  if (pos < rest.size() && rest[pos] == '.') {
-    ++pos;
-    while (pos < rest.size() && IsDigit(rest[pos])) ++pos, ++digits;
+// Checks the grammar itself (from_chars would also take "inf", "nan" and hexadecimal forms), which
+// also finds the number's end, then lets from_chars round what lies between.
+template <class F, class Stop>
+bool ParseFloating(const char* p, Stop stop, F& out) {
+  p = SkipWhite(p, stop);
+  if (!stop.At(p) && *p == '+') ++p;  // from_chars takes '-' only
+  const char* const body = p;
+  if (!stop.At(p) && *p == '-') ++p;
+  std::size_t digits = 0;
+  while (!stop.At(p) && IsDigit(*p)) ++p, ++digits;
+  if (!stop.At(p) && *p == '.') {
+    ++p;
+    while (!stop.At(p) && IsDigit(*p)) ++p, ++digits;
   }
   if (digits == 0) return false;
-  if (pos < rest.size() && (rest[pos] == 'e' || rest[pos] == 'E')) {
-    ++pos;
-    if (pos < rest.size() && (rest[pos] == '+' || rest[pos] == '-')) ++pos;
-    if (pos >= rest.size() || !IsDigit(rest[pos])) return false;
-    while (pos < rest.size() && IsDigit(rest[pos])) ++pos;
+  if (!stop.At(p) && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (!stop.At(p) && (*p == '+' || *p == '-')) ++p;
+    if (stop.At(p) || !IsDigit(*p)) return false;
+    while (!stop.At(p) && IsDigit(*p)) ++p;
   }
-  if (pos != rest.size()) return false;
+  const char* const end = p;
+  if (!OnlyWhiteLeft(end, stop)) return false;
   F value{};
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != body.data() + body.size()) return false;
+  const auto result = std::from_chars(body, end, value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end) return false;
   out = value;
   return true;
 }
+
+// "true"/"false" in any case, with white space around.
+template <class Stop>
+bool ParseBool(const char* p, Stop stop, bool& out) {
+  p = SkipWhite(p, stop);
+  auto matchIgnoreCase = [&](const char* word) {  // word in lower case
+    const char* q = p;
+    for (; *word != '\0'; ++word, ++q) {
+      if (stop.At(q)) return static_cast<const char*>(nullptr);
+      const char c = (*q >= 'A' && *q <= 'Z') ? static_cast<char>(*q - 'A' + 'a') : *q;
+      if (c != *word) return static_cast<const char*>(nullptr);
+    }
+    return q;
+  };
+  if (const char* end = matchIgnoreCase("true"); end != nullptr && OnlyWhiteLeft(end, stop)) {
+    out = true;
+    return true;
+  }
+  if (const char* end = matchIgnoreCase("false"); end != nullptr && OnlyWhiteLeft(end, stop)) {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+EndsAt EndOf(std::string_view text) { return EndsAt{text.data() + text.size()}; }
 
 }  // namespace
 
@@ -93,32 +146,36 @@ std::string_view ConfigText::Trim(std::string_view text) {
   return text;
 }
 
-bool ConfigText::TryParseInt32(std::string_view text, std::int32_t& out) { return ParseSigned(text, out); }
-bool ConfigText::TryParseInt64(std::string_view text, std::int64_t& out) { return ParseSigned(text, out); }
-bool ConfigText::TryParseUInt32(std::string_view text, std::uint32_t& out) { return ParseUnsigned(text, out); }
-bool ConfigText::TryParseUInt64(std::string_view text, std::uint64_t& out) { return ParseUnsigned(text, out); }
-bool ConfigText::TryParseFloat(std::string_view text, float& out) { return ParseFloating(text, out); }
-bool ConfigText::TryParseDouble(std::string_view text, double& out) { return ParseFloating(text, out); }
-
-bool ConfigText::TryParseBool(std::string_view text, bool& out) {
-  text = Trim(text);
-  auto equalsIgnoreCase = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      const char c = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-      if (c != b[i]) return false;
-    }
-    return true;
-  };
-  if (equalsIgnoreCase(text, "true")) {
-    out = true;
-    return true;
-  }
-  if (equalsIgnoreCase(text, "false")) {
-    out = false;
-    return true;
-  }
-  return false;
+bool ConfigText::TryParseInt32(std::string_view text, std::int32_t& out) {
+  return ParseSigned(text.data(), EndOf(text), out);
 }
+bool ConfigText::TryParseInt64(std::string_view text, std::int64_t& out) {
+  return ParseSigned(text.data(), EndOf(text), out);
+}
+bool ConfigText::TryParseUInt32(std::string_view text, std::uint32_t& out) {
+  return ParseUnsigned(text.data(), EndOf(text), out);
+}
+bool ConfigText::TryParseUInt64(std::string_view text, std::uint64_t& out) {
+  return ParseUnsigned(text.data(), EndOf(text), out);
+}
+bool ConfigText::TryParseFloat(std::string_view text, float& out) {
+  return ParseFloating(text.data(), EndOf(text), out);
+}
+bool ConfigText::TryParseDouble(std::string_view text, double& out) {
+  return ParseFloating(text.data(), EndOf(text), out);
+}
+bool ConfigText::TryParseBool(std::string_view text, bool& out) { return ParseBool(text.data(), EndOf(text), out); }
+
+bool ConfigText::TryParseInt32(const char* text, std::int32_t& out) { return ParseSigned(text, EndsAtNul{}, out); }
+bool ConfigText::TryParseInt64(const char* text, std::int64_t& out) { return ParseSigned(text, EndsAtNul{}, out); }
+bool ConfigText::TryParseUInt32(const char* text, std::uint32_t& out) {
+  return ParseUnsigned(text, EndsAtNul{}, out);
+}
+bool ConfigText::TryParseUInt64(const char* text, std::uint64_t& out) {
+  return ParseUnsigned(text, EndsAtNul{}, out);
+}
+bool ConfigText::TryParseFloat(const char* text, float& out) { return ParseFloating(text, EndsAtNul{}, out); }
+bool ConfigText::TryParseDouble(const char* text, double& out) { return ParseFloating(text, EndsAtNul{}, out); }
+bool ConfigText::TryParseBool(const char* text, bool& out) { return ParseBool(text, EndsAtNul{}, out); }
 
 }  // namespace kx
