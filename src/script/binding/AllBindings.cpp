@@ -16,6 +16,7 @@ void RegisterAllBindings(Binder& binder) {
   RegisterResourcesBindings(binder);
   RegisterVfsBindings(binder);
   RegisterNetBindings(binder);
+  RegisterReplicaBindings(binder);
   RegisterApiBindings(binder);
   RegisterLaunchBindings(binder);
   RegisterUiBindings(binder);

@@ -21,6 +21,7 @@ void RegisterAnimEngineBindings(lua::Binder& binder);    // script/binding/AnimE
 void RegisterResourcesBindings(lua::Binder& binder);    // resources/Bindings.cpp
 void RegisterVfsBindings(lua::Binder& binder);          // vfs/Bindings.cpp
 void RegisterNetBindings(lua::Binder& binder);          // net/Bindings.cpp
+void RegisterReplicaBindings(lua::Binder& binder);      // replica/Bindings.cpp
 void RegisterApiBindings(lua::Binder& binder);          // script/ApiBindings.cpp
 void RegisterLaunchBindings(lua::Binder& binder);       // launch/Bindings.cpp
 void RegisterUiBindings(lua::Binder& binder);           // ui/Bindings.cpp
