@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TweenTestSupport.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,20 +26,10 @@ using native::tween::To;
 using native::tween::TweenManager;
 using native::tween::Tweener;
 
-constexpr float kDt = 0.25f;
+using tweentest::kDt;
 
-class TweenSequenceTest : public kxtest::EngineTest {
+class TweenSequenceTest : public tweentest::TweenFixture {
  protected:
-  static void Frames(int n, float dt = kDt) {
-    for (int i = 0; i < n; ++i) engine::Engine::RunFrame(dt);
-  }
-
-  std::shared_ptr<Tweener<float>> Linear(float& value, float end, float duration) {
-    auto t = To<float>([&value] { return value; }, [&value](const float& v) { value = v; }, end, duration);
-    t->SetEase(Ease::Linear);
-    return t;
-  }
-
   std::vector<std::string> calls;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TweenTestSupport.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -26,22 +28,10 @@ using native::tween::TweenManager;
 using native::tween::TweenPtr;
 using native::tween::Tweener;
 
-// 0.25 s is exact in binary, so frame sums land exactly on tween ends.
-constexpr float kDt = 0.25f;
+using tweentest::kDt;
 
-class TweenTest : public kxtest::EngineTest {
+class TweenTest : public tweentest::TweenFixture {
  protected:
-  static void Frames(int n, float dt = kDt) {
-    for (int i = 0; i < n; ++i) engine::Engine::RunFrame(dt);
-  }
-
-  // A linear float tween of `value` (the tween reads and writes it).
-  std::shared_ptr<Tweener<float>> Linear(float& value, float end, float duration) {
-    auto t = To<float>([&value] { return value; }, [&value](const float& v) { value = v; }, end, duration);
-    t->SetEase(Ease::Linear);
-    return t;
-  }
-
   // Records the callbacks of a tween by name.
   void Record(native::tween::Tween& t) {
     t.OnStart([this] { calls.push_back("start"); })
