@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 using kxbench::Body;
 using kxbench::MakeStream;
+using kxbench::RunBareNew;
+using kxbench::RunBareReused;
 
 std::span<const std::uint8_t> View(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -40,26 +42,6 @@ double RunFacade(const std::vector<Body>& stream) {
   for (const Body& body : stream) {
     kx::MessagePtr message = kx::MessageCodec::ParseBody(body.opcode, View(body.bytes));
     benchmark::DoNotOptimize(message.get());
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double RunBareReused(const std::vector<Body>& stream, std::map<int, std::unique_ptr<google::protobuf::Message>>& kept) {
-  const auto start = Clock::now();
-  for (const Body& body : stream) {
-    google::protobuf::Message& message = *kept[body.opcode];
-    const bool ok = message.ParseFromArray(body.bytes.data(), static_cast<int>(body.bytes.size()));
-    benchmark::DoNotOptimize(ok);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double RunBareNew(const std::vector<Body>& stream) {
-  const auto start = Clock::now();
-  for (const Body& body : stream) {
-    std::unique_ptr<google::protobuf::Message> message(kx::OpcodeTable::FindReceiveRoute(body.opcode)->prototype->New());
-    const bool ok = message->ParseFromArray(body.bytes.data(), static_cast<int>(body.bytes.size()));
-    benchmark::DoNotOptimize(ok);
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
 }

@@ -3,7 +3,12 @@
 // record cell changes and row inserts, and custom messages of 5 to 20 values, in a fixed
 // pseudo-random mix (the same seed, so every benchmark reads the same stream).
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -97,6 +102,28 @@ inline std::vector<Body> MakeStream(int count) {
     }
   }
   return stream;
+}
+
+// The bare parse loops the roads are measured against: into one message kept per class, and into
+// a new message per body (as a decoder that hands messages on must). Seconds taken.
+inline double RunBareReused(const std::vector<Body>& stream, std::map<int, std::unique_ptr<google::protobuf::Message>>& kept) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const Body& body : stream) {
+    google::protobuf::Message& message = *kept[body.opcode];
+    const bool ok = message.ParseFromArray(body.bytes.data(), static_cast<int>(body.bytes.size()));
+    benchmark::DoNotOptimize(ok);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double RunBareNew(const std::vector<Body>& stream) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const Body& body : stream) {
+    std::unique_ptr<google::protobuf::Message> message(kx::OpcodeTable::FindReceiveRoute(body.opcode)->prototype->New());
+    const bool ok = message->ParseFromArray(body.bytes.data(), static_cast<int>(body.bytes.size()));
+    benchmark::DoNotOptimize(ok);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace kxbench

@@ -48,6 +48,8 @@ constexpr int kChunk = 4096;
 
 using kxbench::Body;
 using kxbench::MakeStream;
+using kxbench::RunBareNew;
+using kxbench::RunBareReused;
 
 // The bytes on the wire: each body behind its length and opcode.
 std::vector<std::uint8_t> Frames(const std::vector<Body>& stream) {
@@ -120,26 +122,6 @@ double RunThreaded(kx::ProtobufAdapter& codec, const std::vector<std::uint8_t>& 
   });
   while (counter.count.load(std::memory_order_relaxed) < expected) manager->Update();
   io.join();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double RunBareReused(const std::vector<Body>& stream, std::map<int, std::unique_ptr<google::protobuf::Message>>& kept) {
-  const auto start = Clock::now();
-  for (const Body& body : stream) {
-    google::protobuf::Message& message = *kept[body.opcode];
-    const bool ok = message.ParseFromArray(body.bytes.data(), static_cast<int>(body.bytes.size()));
-    benchmark::DoNotOptimize(ok);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double RunBareNew(const std::vector<Body>& stream) {
-  const auto start = Clock::now();
-  for (const Body& body : stream) {
-    std::unique_ptr<google::protobuf::Message> message(kx::OpcodeTable::FindReceiveRoute(body.opcode)->prototype->New());
-    const bool ok = message->ParseFromArray(body.bytes.data(), static_cast<int>(body.bytes.size()));
-    benchmark::DoNotOptimize(ok);
-  }
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
