@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/TaskScheduler.h"
 #include "launch/AppConfig.h"
+#include "net/EventMessage.h"
 #include "net/NetworkManager.h"
 #include "protocol/ProtocolMessages.h"
 
@@ -48,16 +49,6 @@ Shared& State() {
 void ResetForTests() { State() = Shared(); }
 
 [[maybe_unused]] const bool kResetRegistered = (SingletonRegistry::Register(&ResetForTests), true);
-
-// A handler's only argument: the decoded message of its event.
-template <class T>
-std::shared_ptr<const T> MessageArg(const GameEventArgs& args) {
-  std::shared_ptr<const T> message = args.empty() ? nullptr : args[0].AsObject<const T>();
-  if (!message) {
-    throw ArgumentException(fmt::format("The event carries no {0}.", T::descriptor()->name()), "args");
-  }
-  return message;
-}
 
 void Call(const std::function<void()>& callback) {
   if (callback) callback();

@@ -12,6 +12,7 @@
 #include "core/SingletonRegistry.h"
 #include "engine/Log.h"
 #include "engine/Stopwatch.h"
+#include "net/EventMessage.h"
 #include "net/GameSocket.h"
 #include "net/QuickListSend.h"
 #include "protocol/VarListTypes.h"
@@ -81,16 +82,6 @@ void ResetForTests() {
 // Registered before anything runs, so that between tests the socket (and its I/O thread, which
 // may still be raising the end of an old connection) goes before the event bus is reset.
 [[maybe_unused]] const bool kResetRegistered = (SingletonRegistry::Register(&ResetForTests), true);
-
-// A handler's only argument: the decoded message of its event.
-template <class T>
-std::shared_ptr<const T> MessageArg(const GameEventArgs& args) {
-  std::shared_ptr<const T> message = args.empty() ? nullptr : args[0].AsObject<const T>();
-  if (!message) {
-    throw ArgumentException(fmt::format("The event carries no {0}.", T::descriptor()->name()), "args");
-  }
-  return message;
-}
 
 void Send(const google::protobuf::Message& msg) {
   if (GameSocket* socket = State().socket.get()) socket->Send(msg);
