@@ -24,6 +24,13 @@ const T& Require(const std::shared_ptr<T>& object) {
 
 Value Unbox(const BoxedValue& box) { return box ? *box : Value(); }
 
+// The boxed value itself, for handing to a script call without copying it (listeners run for every
+// attribute and record change).
+const Value& Peek(const BoxedValue& box) {
+  static const Value kAbsent;
+  return box ? *box : kAbsent;
+}
+
 std::shared_ptr<NetObject> SharedOf(NetObject& obj) { return obj.weak_from_this().lock(); }
 
 // A view id as the scripts get it: the low 32 bits of the 64-bit object id.
@@ -81,7 +88,7 @@ NetObjectPropChangeCallback LuaVoManager::PropListenerFor(const ScriptFunction& 
       ListenerOwner(cb), ListenerKey(cb),
       [fn](NetObject& obj, const std::string& name, const BoxedValue& oldVal, const BoxedValue& newVal) {
         if (!IsCurrent(fn)) return;  // left behind by a host reset
-        fn.Call<void>(SharedOf(obj), name, Unbox(oldVal), Unbox(newVal));
+        fn.Call<void>(SharedOf(obj), name, Peek(oldVal), Peek(newVal));
       });
 }
 
@@ -92,7 +99,7 @@ NetObjectRecordChangeCallback LuaVoManager::RecordListenerFor(const ScriptFuncti
       [fn](NetObject& obj, const std::string& name, NetObjectRecordChangeTypes type, std::int32_t row,
            std::int32_t column, const BoxedValue& oldValue) {
         if (!IsCurrent(fn)) return;
-        fn.Call<void>(SharedOf(obj), name, static_cast<std::int32_t>(type), row, column, Unbox(oldValue));
+        fn.Call<void>(SharedOf(obj), name, static_cast<std::int32_t>(type), row, column, Peek(oldValue));
       });
 }
 

@@ -149,8 +149,8 @@ void NetObject::SetProperty(const std::string& key, BoxedValue val) {
     if (!m_propChangeCallbacks) return;
     // The length is read before each call: a listener added by a listener is called too.
     for (std::size_t i = 0; i < m_propChangeCallbacks->size(); ++i) {
-      const NetObjectPropChangeCallback callback = (*m_propChangeCallbacks)[i];
-      callback(*this, key, old, val);
+      const std::shared_ptr<const NetObjectPropChangeCallback> callback = (*m_propChangeCallbacks)[i];
+      (*callback)(*this, key, old, val);
     }
     return;
   }
@@ -160,8 +160,8 @@ void NetObject::SetProperty(const std::string& key, BoxedValue val) {
   const BoxedValue old = DefaultOf(*val);
   const std::size_t count = m_propChangeCallbacks->size();  // those registered when the calls begin
   for (std::size_t i = 0; i < count && i < m_propChangeCallbacks->size(); ++i) {
-    const NetObjectPropChangeCallback callback = (*m_propChangeCallbacks)[i];
-    callback(*this, name, old, val);
+    const std::shared_ptr<const NetObjectPropChangeCallback> callback = (*m_propChangeCallbacks)[i];
+    (*callback)(*this, name, old, val);
   }
 }
 
@@ -192,13 +192,13 @@ void NetObject::RegisterPropertyChange(NetObjectPropChangeCallback callback) {
     m_propChangeCallbacks.emplace();
     m_propChangeCallbacks->reserve(5);
   }
-  m_propChangeCallbacks->push_back(std::move(callback));
+  m_propChangeCallbacks->push_back(std::make_shared<const NetObjectPropChangeCallback>(std::move(callback)));
 }
 
 void NetObject::UnregisterPropertyChange(const NetObjectPropChangeCallback& callback) {
   if (!m_propChangeCallbacks) return;
   auto& list = *m_propChangeCallbacks;
-  auto it = std::find(list.begin(), list.end(), callback);
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& held) { return *held == callback; });
   if (it != list.end()) list.erase(it);
 }
 

@@ -221,7 +221,9 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
                           std::int32_t column, const BoxedValue& oldValue);
 
   std::unordered_map<std::string, BoxedValue> m_propTable;
-  std::optional<std::vector<NetObjectPropChangeCallback>> m_propChangeCallbacks;
+  // Shared handles: a call holds its listener while listeners register or unregister under it,
+  // without copying the callable (and what it captures) for every change.
+  std::optional<std::vector<std::shared_ptr<const NetObjectPropChangeCallback>>> m_propChangeCallbacks;
   std::int64_t m_objectID = 0;
   std::int32_t m_configID = 0;
   RecordMap m_records;

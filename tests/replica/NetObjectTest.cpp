@@ -139,6 +139,35 @@ TEST_F(NetObjectTest, ListenersRegisteredDuringCallsAndEqualListeners) {
   EXPECT_EQ(obj.PropertyListenerCount(), 2u);
 }
 
+// A listener that grows the list (moving its storage) and then removes itself keeps running on what
+// it captured: the call must not run a callable the list has already destroyed.
+TEST_F(NetObjectTest, ListenerSurvivesChangingTheListDuringItsOwnCall) {
+  for (const bool newKey : {true, false}) {
+    SCOPED_TRACE(newKey ? "new key" : "changed key");
+    NetObject obj;
+    if (!newKey) obj.SetProperty("k", Value(0));
+    PropRecorder late;
+    std::string seen;
+    NetObjectPropChangeCallback self;
+    self = NetObjectPropChangeCallback::FromFunction(
+        [&, tag = std::string(64, 't')](NetObject& o, const std::string&, const BoxedValue&, const BoxedValue&) {
+          for (int i = 0; i < 16; ++i) o.RegisterPropertyChange(late.Callback());
+          o.UnregisterPropertyChange(self);
+          seen = tag;
+        });
+    obj.RegisterPropertyChange(self);
+    obj.SetProperty("k", Value(1));
+    EXPECT_EQ(seen, std::string(64, 't'));
+    EXPECT_EQ(obj.PropertyListenerCount(), 16u);
+
+    seen.clear();
+    late.calls.clear();
+    obj.SetProperty("k", Value(2));
+    EXPECT_TRUE(seen.empty()) << "removed during its call, not called again";
+    EXPECT_EQ(late.calls.size(), 16u);
+  }
+}
+
 TEST_F(NetObjectTest, TypedReadStoresItsDefaultAndLaterServerValueIsAChangeFromIt) {
   NetObject obj(std::int64_t{1}, 9001);  // no configuration default bound
   PropRecorder rec;
