@@ -118,6 +118,8 @@ TEST_F(BinderTest, DerivedObjectsPassAsTheirBaseAndSeeItsMembers) {
   EXPECT_FLOAT_EQ(Eval<float>("made.radius"), 1.0f);
   EXPECT_TRUE(Eval<bool>("Probe.ShapeOf(made) == made"));
   EXPECT_TRUE(Eval<bool>("Shape().radius == nil"));
+  // A class returned by value becomes a new shared object holding the value.
+  EXPECT_EQ(Eval<int>("Probe.CounterOf(7).value"), 7);
   EXPECT_EQ(ErrorOf("local describe = Circle().Describe describe(Counter())"), "bad argument #1 to 'Shape.Describe' (Shape expected, got Counter)");
 }
 

@@ -98,6 +98,11 @@ const Binder& TestBinder() {
         })
         .StaticMethod("MakeCircle", []() -> std::shared_ptr<Shape> { return std::make_shared<Circle>(); })
         .StaticMethod("ShapeOf", [](const std::shared_ptr<Shape>& shape) { return shape; })
+        .StaticMethod("CounterOf", [](int value) {
+          Counter counter;
+          counter.value = value;
+          return counter;
+        })
         .StaticMethod("TheCounter", []() -> Counter& {
           static Counter counter;
           return counter;

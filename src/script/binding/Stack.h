@@ -114,7 +114,9 @@ struct Stack {
       ObjectBox::Constructed(L, -1, made);
     } else {
       auto owner = std::make_shared<Class>(std::move(value));
-      ObjectBox::PushShared(L, cls, owner.get(), std::move(owner));
+      // The pointer first: the order in which the arguments below are evaluated is unspecified.
+      Class* object = owner.get();
+      ObjectBox::PushShared(L, cls, object, std::move(owner));
     }
   }
   static void PushPointer(lua_State* L, Class* object) {
