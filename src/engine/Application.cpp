@@ -26,6 +26,7 @@ struct State {
   std::string version = kDefaultVersion;
   std::string identifier = kDefaultIdentifier;
   SystemLanguage systemLanguage = SystemLanguage::English;
+  InternetReachability internetReachability = InternetReachability::LocalAreaNetwork;
 };
 
 State& GetState() {
@@ -113,6 +114,12 @@ void Application::SetPlaying(bool playing) { GetState().playing = playing; }
 SystemLanguage Application::GetSystemLanguage() { return GetState().systemLanguage; }
 
 void Application::SetSystemLanguage(SystemLanguage language) { GetState().systemLanguage = language; }
+
+InternetReachability Application::GetInternetReachability() { return GetState().internetReachability; }
+
+void Application::SetInternetReachability(InternetReachability reachability) {
+  GetState().internetReachability = reachability;
+}
 
 const char* SystemLanguageName(SystemLanguage language) {
   static constexpr const char* kNames[] = {

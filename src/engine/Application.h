@@ -17,6 +17,9 @@ enum class SystemLanguage {
   Turkish = 37, Ukrainian = 38, Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42,
 };
 
+// How the device reaches the internet, as the platform reports it.
+enum class InternetReachability { NotReachable = 0, CarrierDataNetwork = 1, LocalAreaNetwork = 2 };
+
 // The language's name ("English", "ChineseSimplified"); "Unknown" for a value outside the list.
 const char* SystemLanguageName(SystemLanguage language);
 
@@ -66,6 +69,10 @@ class Application {
   // English unless set.
   static SystemLanguage GetSystemLanguage();
   static void SetSystemLanguage(SystemLanguage language);
+
+  // A setting of the engine (the platform layer or a test sets it); a local area network unless set.
+  static InternetReachability GetInternetReachability();
+  static void SetInternetReachability(InternetReachability reachability);
 
   // Tests: every setting and flag back to its default, the root included.
   static void Reset();
