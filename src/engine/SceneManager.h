@@ -26,6 +26,10 @@ class SceneManager {
   // source has no such scene. Bundles register one.
   using SceneSource = std::function<BuildFunction(std::string_view name)>;
 
+  // The file extension of scene assets, without the dot: a scene packed from "arena.scene.json" is
+  // the asset "arena.scene", and a bundle of one scene is named by that path.
+  static constexpr const char* SceneFileExtension = "scene";
+
   // Returns the new build index. Registering an existing name replaces its build function and
   // returns its index (so "main" can be given content).
   static int RegisterBuiltInScene(std::string name, BuildFunction build);

@@ -15,6 +15,7 @@
 #include "net/EventMessage.h"
 #include "net/GameSocket.h"
 #include "net/QuickListSend.h"
+#include "net/SceneManager.h"
 #include "protocol/VarListTypes.h"
 #include "replica/NetObject.h"
 #include "replica/NetObjectManager.h"
@@ -258,12 +259,12 @@ void NetworkManager::HandleEnterScene(GameEventTypes, const GameEventArgs& args)
     NetObjectManager::SetMainPlayerID(msg->objid());
     NetObjectManager::AddScene(0, msg->scenecfgid(), msg->objattrs());
   }
-  if (const auto hook = State().hooks.loadLevel) hook(msg->scenecfgid());
+  SceneManager::LoadLevel(msg->scenecfgid());
 }
 
 void NetworkManager::HandleLeaveScene(GameEventTypes, const GameEventArgs& args) {
   MessageArg<pb::LeaveSceneMsg>(args);
-  if (const auto hook = State().hooks.leaveLevel) hook();
+  SceneManager::LeaveLevel();
 }
 
 void NetworkManager::HandleAddSceneObject(GameEventTypes, const GameEventArgs& args) {

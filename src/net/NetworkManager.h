@@ -40,9 +40,9 @@ class NetObject;
 class NetView;
 class QuickListSend;
 
-// Where the server message handlers hand over to the script object facade and the level switch.
-// Those parts install their ends when they start; an empty slot is skipped, so the replica is kept
-// up to date whether or not they exist yet.
+// Where the server message handlers hand over to the script object facade (the level switch is
+// called directly: SceneManager). The facade installs its ends when it starts; an empty slot is
+// skipped, so the replica is kept up to date whether or not it exists yet.
 struct ServerMessageHooks {
   // An object joined scene 0 while there is no main player yet: the object and its position.
   std::function<void(const std::shared_ptr<NetObject>& obj, float x, float y, float z)> createEntity;
@@ -51,9 +51,6 @@ struct ServerMessageHooks {
   // An object held by a view changed attributes: the object's id, its slot, the object.
   std::function<void(std::int64_t viewID, std::int32_t index, const std::shared_ptr<NetObject>& obj)>
       viewObjectUpdate;
-  // Entering a scene starts the level switch to its configuration id; leaving ends the level.
-  std::function<void(std::int32_t sceneCfgId)> loadLevel;
-  std::function<void()> leaveLevel;
 };
 
 // A received custom message waiting for its turn (or a spent record kept for reuse).
@@ -162,8 +159,9 @@ class NetworkManager : public ManagerTemplate<NetworkManager> {
   static void HandleDeclarePropertyTable(GameEventTypes eventType, const GameEventArgs& args);
   static void HandleDeclareRecordTable(GameEventTypes eventType, const GameEventArgs& args);
   // Domain 0 sets the main player id (the first one sticks) and fills scene 0; any domain then
-  // starts the level switch.
+  // starts the level switch (SceneManager::LoadLevel(sceneCfgId)).
   static void HandleEnterScene(GameEventTypes eventType, const GameEventArgs& args);
+  // SceneManager::LeaveLevel(), whatever the message holds.
   static void HandleLeaveScene(GameEventTypes eventType, const GameEventArgs& args);
   // Domain 0 only, and only while the main player's own object is not in the scene: until it
   // arrives every new object joins scene 0 and is handed to the scripts; after it nothing changes.

@@ -11,6 +11,7 @@
 #include "core/GameEventManager.h"
 #include "core/Value.h"
 #include "net/NetworkManager.h"
+#include "net/SceneManager.h"
 #include "protocol/ProtocolMessages.h"
 #include "replica/NetObject.h"
 #include "replica/NetObjectManager.h"
@@ -18,6 +19,7 @@
 #include "replica/NetScene.h"
 #include "replica/NetView.h"
 #include "replica/ReplicaTestSupport.h"
+#include "script/LuaManager.h"
 #include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
@@ -124,7 +126,7 @@ pb::RecChangeMsg Change(const pb::RecOpTarget& target, std::vector<std::tuple<in
   return m;
 }
 
-// What the handlers handed to the script facade and the level switch.
+// What the handlers handed to the script facade.
 struct HookCalls {
   struct Entity {
     std::shared_ptr<NetObject> obj;
@@ -133,8 +135,6 @@ struct HookCalls {
   std::vector<Entity> entities;
   std::vector<std::shared_ptr<NetView>> views;
   std::vector<std::tuple<std::int64_t, std::int32_t, std::shared_ptr<NetObject>>> viewUpdates;
-  std::vector<std::int32_t> levels;
-  int leaves = 0;
 };
 
 class ServerMessageHandlersTest : public kxtest::EngineTest {
@@ -153,8 +153,6 @@ class ServerMessageHandlersTest : public kxtest::EngineTest {
     hooks.viewObjectUpdate = [this](std::int64_t id, std::int32_t index, const std::shared_ptr<NetObject>& obj) {
       calls.viewUpdates.emplace_back(id, index, obj);
     };
-    hooks.loadLevel = [this](std::int32_t cfg) { calls.levels.push_back(cfg); };
-    hooks.leaveLevel = [this] { ++calls.leaves; };
     NetworkManager::SetServerMessageHooks(std::move(hooks));
   }
 
@@ -167,6 +165,16 @@ class ServerMessageHandlersTest : public kxtest::EngineTest {
   static std::int32_t HP(const std::shared_ptr<NetObject>& obj) { return obj->GetProperty<std::int32_t>("HP", -1); }
 
   int Errors() const { return log.Count(engine::LogType::Error) + log.Count(engine::LogType::Exception); }
+
+  // The level switch's lines for a switch without a script action, in order.
+  inline static const std::string kSwitchNull = "~~~~~~~~~~~~~~~~~~LoadSceneCoroutine  SwitchSceneAction = null ";
+  std::vector<std::string> SwitchLines() const {
+    std::vector<std::string> out;
+    for (const engine::LogEntry& e : log.Entries()) {
+      if (e.message.starts_with(kSwitchNull)) out.push_back(e.message);
+    }
+    return out;
+  }
 
   HookCalls calls;
 };
@@ -283,7 +291,8 @@ TEST_F(ServerMessageHandlersTest, EnteringSceneZeroSetsTheMainPlayerOnceAndRefil
   ASSERT_EQ(added.size(), 2u);
   EXPECT_EQ(added[0], scene);  // refilled, not replaced
   EXPECT_EQ(added[1], scene);
-  EXPECT_EQ(calls.levels, (std::vector<std::int32_t>{50, 60}));
+  // Each entry starts the level switch with its configuration id (no script asks for it here).
+  EXPECT_EQ(SwitchLines(), (std::vector<std::string>{kSwitchNull + "50", kSwitchNull + "60"}));
   GameEventManager::UnregisterEvent(GameEventTypes::AddNetScene, onScene);
 }
 
@@ -295,10 +304,18 @@ TEST_F(ServerMessageHandlersTest, EnteringAnotherDomainOnlyStartsTheLevelSwitch)
   EXPECT_EQ(scene->ConfigID(), 0);
   EXPECT_FALSE(scene->HasProperty("HP"));
   EXPECT_EQ(NetObjectManager::GetNetScene(1), nullptr);
-  EXPECT_EQ(calls.levels, (std::vector<std::int32_t>{50}));
+  EXPECT_EQ(SwitchLines(), (std::vector<std::string>{kSwitchNull + "50"}));
 
+  // With the scripts' actions set, the switch and the leave reach them.
+  kx::LuaManager::Initialize();
+  kx::LuaEnvEx& env = *kx::LuaManager::GetLuaEnv();
+  env.DoString("seen = {}");
+  kx::SceneManager::SetSwitchSceneAction(env.Load("seen[#seen + 1] = 'switch ' .. ...", "switch"));
+  kx::SceneManager::SetLeaveSceneAction(env.Load("seen[#seen + 1] = 'leave'", "leave"));
+  Receive(GameEventTypes::EngineEnterScene, Enter(1, 1001, 51, 7));
   Receive(GameEventTypes::EngineLeaveScene, pb::LeaveSceneMsg());
-  EXPECT_EQ(calls.leaves, 1);
+  EXPECT_EQ(env.DoString("return table.concat(seen, ',')").at(0).Get<std::string>(), "switch 51,leave");
+  kx::LuaManager::Deinitialize();
 }
 
 TEST_F(ServerMessageHandlersTest, SceneAttributesReachOnlyAFilledSlot) {

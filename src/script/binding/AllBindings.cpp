@@ -13,9 +13,11 @@ void RegisterAllBindings(Binder& binder) {
   RegisterHelperBindings(binder);
   RegisterConfigBindings(binder);
   RegisterScriptBindings(binder);
+  RegisterLauncherBindings(binder);
   RegisterResourcesBindings(binder);
   RegisterVfsBindings(binder);
   RegisterNetBindings(binder);
+  RegisterSceneBindings(binder);
   RegisterReplicaBindings(binder);
   RegisterApiBindings(binder);
   RegisterLaunchBindings(binder);

@@ -14,6 +14,7 @@ void RegisterCoreBindings(lua::Binder& binder);    // core/Bindings.cpp
 void RegisterHelperBindings(lua::Binder& binder);  // core/HelperBindings.cpp
 void RegisterConfigBindings(lua::Binder& binder);  // config/Bindings.cpp
 void RegisterScriptBindings(lua::Binder& binder);  // script/Bindings.cpp
+void RegisterLauncherBindings(lua::Binder& binder);  // script/LauncherBindings.cpp
 void RegisterAssetEngineBindings(lua::Binder& binder);  // script/binding/AssetEngineBindings.cpp
 void RegisterUiEngineBindings(lua::Binder& binder);     // script/binding/UiEngineBindings.cpp
 void RegisterRenderEngineBindings(lua::Binder& binder);  // script/binding/RenderEngineBindings.cpp
@@ -21,6 +22,7 @@ void RegisterAnimEngineBindings(lua::Binder& binder);    // script/binding/AnimE
 void RegisterResourcesBindings(lua::Binder& binder);    // resources/Bindings.cpp
 void RegisterVfsBindings(lua::Binder& binder);          // vfs/Bindings.cpp
 void RegisterNetBindings(lua::Binder& binder);          // net/Bindings.cpp
+void RegisterSceneBindings(lua::Binder& binder);        // net/SceneBindings.cpp
 void RegisterReplicaBindings(lua::Binder& binder);      // replica/Bindings.cpp
 void RegisterApiBindings(lua::Binder& binder);          // script/ApiBindings.cpp
 void RegisterLaunchBindings(lua::Binder& binder);       // launch/Bindings.cpp
