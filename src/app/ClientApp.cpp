@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "config/ConfigManager.h"
@@ -12,26 +13,62 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/TextAsset.h"
 #include "engine/Time.h"
+#include "net/LuaNetworkManager.h"
+#include "net/NetworkManager.h"
+#include "net/SceneManager.h"
+#include "net/ServerTimeManager.h"
+#include "replica/LuaVoManager.h"
+#include "replica/NetObjectManager.h"
 #include "resources/ResourceManager.h"
+#include "script/LuaLauncher.h"
+#include "script/LuaManager.h"
 
 namespace kxapp {
+namespace {
+
+// The launcher script of the content: a text asset of the game scripts' bundle.
+constexpr const char* kLauncherBundle = "code_lua.bundle";
+constexpr const char* kLauncherAsset = "launcher";
+// The shortest frame of a fast run.
+constexpr std::chrono::milliseconds kFastFrame{1};
+
+std::string StepName(const ClientScriptBridge& bridge) {
+  return bridge.Step().empty() ? std::string("the start of the scripts") : bridge.Step();
+}
+
+}  // namespace
 
 std::atomic<bool> ClientApp::s_stopRequested{false};
 
 ClientApp::ClientApp(ClientOptions options) : m_options(std::move(options)) {}
 
+ClientApp::~ClientApp() = default;
+
 void ClientApp::RequestStop() { s_stopRequested.store(true); }
 
-void ClientApp::Boot() {
+bool ClientApp::Boot() {
   engine::Application::SetRootPath(m_options.root);
   engine::Application::SetTargetFrameRate(m_options.frameRate);
   engine::Log::Info(fmt::format("kxclient: starting (frame rate {0}{1}, data root {2})", m_options.frameRate,
                                 m_options.fast ? ", fast" : "", m_options.root));
+  if (m_options.server) {
+    std::string password;
+    if (m_options.passwordFile) {
+      try {
+        password = ReadPasswordFile(*m_options.passwordFile);
+      } catch (const std::invalid_argument& e) {
+        m_outcome = ScriptOutcome{kExitUsage, e.what()};
+        return false;
+      }
+    }
+    m_bridge = std::make_unique<ClientScriptBridge>(*m_options.server, m_options.account, std::move(password));
+  }
   // The core managers; later subsystems add theirs here in start-up order.
   kx::GameEventManager::Instance();
   engine::Log::Info("kxclient: core managers ready");
-  if (!m_options.content) return;
+  if (!m_options.content) return true;
   // The content: the base package, then its configuration tables, one per frame.
   kx::ResourceManager::SetPackagePath(*m_options.content);
   kx::ResourceManager::Initialize();
@@ -40,6 +77,7 @@ void ClientApp::Boot() {
   kx::ConfigManager::LoadAllConfigAsync();
   engine::Log::Info(fmt::format("kxclient: {0}", kx::Strings::Instance()->Get("loading_tables")));
   m_contentStarting = true;
+  return true;
 }
 
 void ClientApp::StepContentStart() {
@@ -48,9 +86,68 @@ void ClientApp::StepContentStart() {
   engine::Log::Info(fmt::format("kxclient: configuration tables loaded ({0}) by frame {1}; {2}",
                                 kx::ConfigManager::Loaders().size(), m_frames,
                                 kx::Strings::Instance()->Get("demo_title")));
+  if (m_bridge) StartSession();
+}
+
+bool ClientApp::StartSession() {
+  // The session managers, in start-up order; the network manager's creation makes the socket, the
+  // server clock's registers its answer's handler.
+  kx::NetworkManager::Instance();
+  kx::NetObjectManager::Instance();
+  kx::ServerTimeManager::Instance();
+  kx::LuaNetworkManager::Instance();
+  kx::LuaVoManager::Instance();
+  kx::SceneManager::Instance();
+  engine::Log::Info("kxclient: session managers ready");
+
+  auto* script = kx::ResourceManager::LoadAsset<engine::TextAsset>(kLauncherBundle, kLauncherAsset);
+  if (!script) {
+    m_outcome = ScriptOutcome{kExitUsage, fmt::format("the content has no launcher script (asset \"{0}\" of {1})",
+                                                      kLauncherAsset, kLauncherBundle)};
+    return false;
+  }
+  // The Lua host, then what this program hands the scripts, then the launcher with its script.
+  kx::LuaManager::Initialize();
+  m_bridge->OnStep("start the scripts");
+  StepSession();
+  kx::LuaLauncher* launcher = kx::LuaLauncher::Instance();
+  launcher->bindScript = script;
+  // The launcher runs its script on its first frame; GameReady waits for that.
+  kx::LuaLauncher::GameReady();
+  m_sessionRunning = true;
+  engine::Log::Info(fmt::format("kxclient: playing against {0} as {1}", m_options.server->ToString(),
+                                m_options.account));
+  return true;
+}
+
+void ClientApp::StepSession() {
+  if (!m_bridge || m_outcome) return;
+  const std::shared_ptr<kx::LuaEnvEx>& env = kx::LuaManager::GetLuaEnvShared();
+  if (env && env != m_bridgedEnv.lock()) {
+    m_bridge->Install(*env);
+    m_bridgedEnv = env;
+  }
+  if (!m_sessionRunning) return;
+  if (m_bridge->Outcome()) {
+    m_outcome = m_bridge->Outcome();
+    return;
+  }
+  const auto quiet = ClientScriptBridge::Clock::now() - m_bridge->StepTime();
+  if (quiet > std::chrono::seconds(m_options.stallSeconds)) {
+    m_outcome = ScriptOutcome{kExitStalled, fmt::format("stalled: no progress for {0} s while at step \"{1}\"",
+                                                        m_options.stallSeconds, StepName(*m_bridge))};
+  }
+}
+
+void ClientApp::EndSession(const std::optional<ScriptOutcome>& unfinished) {
+  if (m_bridge && !m_outcome) m_outcome = unfinished;
 }
 
 void ClientApp::Shutdown() {
+  // Objects the scripts made hold callbacks into the scripts' own environment, a cycle that no
+  // count breaks: the environment closes first, releasing what it holds while the managers those
+  // objects unsubscribe from still exist.
+  if (const auto& env = kx::LuaManager::GetLuaEnvShared(); env && !env->IsDisposed()) env->Dispose();
   if (m_options.content) kx::ResourceManager::Deinitialize();
   engine::Engine::Quit();
   engine::PlayerPrefs::Flush();
@@ -58,21 +155,39 @@ void ClientApp::Shutdown() {
                                 engine::Time::GetTime()));
 }
 
+int ClientApp::Report() {
+  if (!m_outcome) return kExitCompleted;
+  if (m_outcome->code == kExitCompleted) {
+    engine::Log::Info(fmt::format("kxclient: road completed: {0}", m_outcome->reason));
+  } else {
+    engine::Log::Error(fmt::format("kxclient: road failed (exit code {0}): {1}", m_outcome->code, m_outcome->reason));
+  }
+  return m_outcome->code;
+}
+
 int ClientApp::Run() {
-  Boot();
+  if (!Boot()) {
+    Shutdown();
+    return Report();
+  }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto next = start;
   auto lastReport = start;
   long framesAtReport = 0;
-  while (!s_stopRequested.load() && !engine::Application::IsQuitRequested()) {
+  while (!s_stopRequested.load() && !engine::Application::IsQuitRequested() && !m_outcome) {
     if (m_options.frames && m_frames >= *m_options.frames) break;
     // Fixed steps keep the engine clock deterministic; pacing only decides when they run.
     const int rate = engine::Application::TargetFrameRate() > 0 ? engine::Application::TargetFrameRate() : 30;
-    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    // Fast frames still take a millisecond each: the engine clock then runs about 33 times faster
+    // than the wall clock, and the session's timers (the server-time query every few seconds of
+    // game time) do not flood a server that answers in real time.
+    const auto step = m_options.fast ? std::chrono::duration_cast<Clock::duration>(kFastFrame)
+                                     : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     engine::Engine::RunFrame(1.0f / static_cast<float>(rate));
     ++m_frames;
     StepContentStart();
+    StepSession();
     const auto now = Clock::now();
     if (!m_options.quiet && now - lastReport >= std::chrono::seconds(1)) {
       const double seconds = std::chrono::duration<double>(now - lastReport).count();
@@ -81,14 +196,21 @@ int ClientApp::Run() {
       lastReport = now;
       framesAtReport = m_frames;
     }
-    if (!m_options.fast) {
-      next += step;
-      if (next < now) next = now;  // a slow frame does not make the next ones rush
-      std::this_thread::sleep_until(next);
-    }
+    next += step;
+    if (next < now) next = now;  // a slow frame does not make the next ones rush
+    std::this_thread::sleep_until(next);
+  }
+  if (m_options.frames && m_frames >= *m_options.frames) {
+    EndSession(ScriptOutcome{kExitUnfinished,
+                             fmt::format("the scripts never finished within {0} frames (at step \"{1}\")",
+                                         *m_options.frames, m_bridge ? StepName(*m_bridge) : "")});
+  } else {
+    EndSession(ScriptOutcome{kExitUnfinished, m_bridge ? fmt::format("stopped before the scripts finished (at step \"{0}\")",
+                                                                     StepName(*m_bridge))
+                                                       : std::string()});
   }
   Shutdown();
-  return 0;
+  return Report();
 }
 
 }  // namespace kxapp

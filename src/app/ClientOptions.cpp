@@ -1,6 +1,7 @@
 #include "app/ClientOptions.h"
 
 #include <charconv>
+#include <fstream>
 #include <stdexcept>
 
 namespace kxapp {
@@ -16,7 +17,53 @@ long ParseCount(const std::string& flag, const std::string& text, long min) {
   return value;
 }
 
+bool IsHostCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_' || c == ':';
+}
+
 }  // namespace
+
+std::string ServerAddress::ToString() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+ServerAddress ParseServerAddress(const std::string& text) {
+  auto bad = [&](const std::string& why) {
+    return std::invalid_argument("--server expects HOST:PORT, got '" + text + "': " + why);
+  };
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) throw bad("no port");
+  ServerAddress address;
+  address.host = text.substr(0, colon);
+  if (address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']') {
+    address.host = address.host.substr(1, address.host.size() - 2);
+  } else if (address.host.find(':') != std::string::npos) {
+    throw bad("an IPv6 host goes in brackets");
+  }
+  if (address.host.empty()) throw bad("no host");
+  for (char c : address.host) {
+    if (!IsHostCharacter(c)) throw bad("the host holds '" + std::string(1, c) + "'");
+  }
+  const std::string port = text.substr(colon + 1);
+  long value = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
+    throw bad("the port is not 1 to 65535");
+  }
+  address.port = static_cast<int>(value);
+  return address;
+}
+
+std::string ReadPasswordFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::invalid_argument("--password-file: cannot read '" + path + "'");
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
 
 ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
   ClientOptions options;
@@ -38,6 +85,16 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
     } else if (arg == "--content") {
       options.content = value();
       if (options.content->empty()) throw std::invalid_argument("--content expects a package file");
+    } else if (arg == "--server") {
+      options.server = ParseServerAddress(value());
+    } else if (arg == "--account") {
+      options.account = value();
+      if (options.account.empty()) throw std::invalid_argument("--account expects a name");
+    } else if (arg == "--password-file") {
+      options.passwordFile = value();
+      if (options.passwordFile->empty()) throw std::invalid_argument("--password-file expects a file");
+    } else if (arg == "--stall-seconds") {
+      options.stallSeconds = ParseCount(arg, value(), 1);
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -46,17 +103,28 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
       throw std::invalid_argument("unknown argument '" + arg + "'");
     }
   }
+  if (options.server && !options.content && !options.help) {
+    throw std::invalid_argument("--server needs --content: the road is played by the content's scripts");
+  }
   return options;
 }
 
 const char* ClientUsage() {
   return "usage: kxclient [--frames N] [--fast] [--fps N] [--root DIR] [--content FILE] [--quiet]\n"
+         "                [--server HOST:PORT [--account NAME] [--password-file FILE] [--stall-seconds N]]\n"
          "  --frames N  stop after N frames (default: run until a quit request)\n"
-         "  --fast      run frames back to back; the engine clock still advances 1/fps s per frame\n"
+         "  --fast      run a frame each millisecond; the engine clock still advances 1/fps s per frame\n"
          "  --fps N     frame rate (default 30)\n"
          "  --root DIR  application data root (default ./kxrt-data)\n"
          "  --content FILE  the base content package (main.zip) to mount; its tables load at start\n"
-         "  --quiet     no status line each second\n";
+         "  --quiet     no status line each second\n"
+         "  --server HOST:PORT  play the content's game scripts against this game server; the exit\n"
+         "              code is 0 only when the scripts report the road completed\n"
+         "  --account NAME  the account the scripts log in with (default demo)\n"
+         "  --password-file FILE  its password is the file's first line (default: empty)\n"
+         "  --stall-seconds N  end the run when the scripts reach no new step for N s (default 30)\n"
+         "exit codes: 0 completed (or no server), 1 the scripts reported a failure, 2 bad arguments,\n"
+         "            3 a stalled step, 4 the scripts never finished (frame limit or stop request)\n";
 }
 
 }  // namespace kxapp

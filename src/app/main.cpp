@@ -1,4 +1,5 @@
-// kxclient: the kxrt client. Boots the engine and the system and runs frames.
+// kxclient: the kxrt client. Boots the engine and the system and runs frames; with --server the
+// content's scripts play a session against that game server.
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     options = kxapp::ParseClientOptions(args);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "kxclient: %s\n%s", e.what(), kxapp::ClientUsage());
-    return 2;
+    return kxapp::kExitUsage;
   }
   if (options.help) {
     std::fputs(kxapp::ClientUsage(), stdout);

@@ -42,6 +42,22 @@ TEST_F(ClientAppTest, AQuitRequestStopsTheLoop) {
   EXPECT_TRUE(log.Contains("kxclient: stopped after 0 frames"));
 }
 
+// A start that cannot begin its session ends at once with the usage code and its reason.
+TEST_F(ClientAppTest, AnUnreadablePasswordFileEndsTheRunBeforeAnyFrame) {
+  kxapp::ClientOptions options;
+  options.fast = true;
+  options.root = root;
+  options.content = "main.zip";
+  options.server = kxapp::ServerAddress{"127.0.0.1", 1};
+  options.passwordFile = root + "/no-such-password";
+  kxapp::ClientApp app(options);
+  EXPECT_EQ(app.Run(), kxapp::kExitUsage);
+  EXPECT_EQ(engine::Time::FrameCount(), 0);
+  ASSERT_TRUE(app.Outcome().has_value());
+  EXPECT_TRUE(log.Contains("kxclient: road failed (exit code 2): --password-file: cannot read '" + root +
+                           "/no-such-password'"));
+}
+
 #ifdef KX_DEMO_CONTENT_ZIP
 // The demo package: mounted at start, its tables loaded over the first frames, its built-in strings
 // in the start's lines.

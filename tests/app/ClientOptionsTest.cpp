@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "app/ClientOptions.h"
@@ -7,6 +10,7 @@
 namespace {
 
 using kxapp::ParseClientOptions;
+using kxapp::ParseServerAddress;
 
 TEST(ClientOptionsTest, DefaultsAndFlags) {
   auto o = ParseClientOptions({});
@@ -27,16 +31,115 @@ TEST(ClientOptionsTest, DefaultsAndFlags) {
 }
 
 TEST(ClientOptionsTest, BadArgumentsAreRefusedWithTheirName) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--fps", "0"}, {"--root", ""}, {"--content"}, {"--content", ""}, {"--bogus"},
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+  } bad[] = {
+      {{"--frames"}, "--frames"},
+      {{"--frames", "-1"}, "--frames"},
+      {{"--frames", "12x"}, "--frames"},
+      {{"--fps", "0"}, "--fps"},
+      {{"--root", ""}, "--root"},
+      {{"--content"}, "--content"},
+      {{"--content", ""}, "--content"},
+      {{"--bogus"}, "--bogus"},
+      {{"--content", "main.zip", "--stall-seconds", "0"}, "--stall-seconds"},
+      {{"--account", ""}, "--account"},
+      {{"--password-file", ""}, "--password-file"},
+      {{"--server", "nohost"}, "--server"},
   };
-  for (const auto& args : bad) {
+  for (const auto& c : bad) {
     try {
-      ParseClientOptions(args);
-      ADD_FAILURE() << "accepted " << args[0];
+      ParseClientOptions(c.args);
+      ADD_FAILURE() << "accepted " << c.named;
     } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(args[0]), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(ClientOptionsTest, TheSessionSettings) {
+  auto o = ParseClientOptions({"--content", "main.zip"});
+  EXPECT_FALSE(o.server.has_value());
+  EXPECT_EQ(o.account, "demo");
+  EXPECT_FALSE(o.passwordFile.has_value());
+  EXPECT_EQ(o.stallSeconds, 30);
+
+  o = ParseClientOptions({"--server", "127.0.0.1:40123", "--content", "main.zip", "--account", "astra",
+                          "--password-file", "pw.txt", "--stall-seconds", "5"});
+  ASSERT_TRUE(o.server.has_value());
+  EXPECT_EQ(o.server->host, "127.0.0.1");
+  EXPECT_EQ(o.server->port, 40123);
+  EXPECT_EQ(o.account, "astra");
+  EXPECT_EQ(o.passwordFile, "pw.txt");
+  EXPECT_EQ(o.stallSeconds, 5);
+
+  // The road is the content's: a server without content is refused, whatever the order.
+  EXPECT_THROW(ParseClientOptions({"--server", "127.0.0.1:40123"}), std::invalid_argument);
+  EXPECT_NO_THROW(ParseClientOptions({"--content", "main.zip", "--server", "127.0.0.1:40123"}));
+}
+
+TEST(ClientOptionsTest, ServerAddresses) {
+  const struct {
+    const char* text;
+    const char* host;  // null: refused
+    int port;
+    const char* shown;
+  } cases[] = {
+      {"127.0.0.1:40123", "127.0.0.1", 40123, "127.0.0.1:40123"},
+      {"game.example-1.net:1", "game.example-1.net", 1, "game.example-1.net:1"},
+      {"[::1]:65535", "::1", 65535, "[::1]:65535"},
+      {"localhost:0", nullptr, 0, nullptr},
+      {"localhost:65536", nullptr, 0, nullptr},
+      {"localhost:80x", nullptr, 0, nullptr},
+      {"localhost:", nullptr, 0, nullptr},
+      {":80", nullptr, 0, nullptr},
+      {"localhost", nullptr, 0, nullptr},
+      {"::1:80", nullptr, 0, nullptr},
+      {"bad host:80", nullptr, 0, nullptr},
+      {"[]:80", nullptr, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (!c.host) {
+      try {
+        ParseServerAddress(c.text);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string("--server expects HOST:PORT, got '") + c.text + "'"),
+                  std::string::npos)
+            << e.what();
+      }
+      continue;
+    }
+    const kxapp::ServerAddress address = ParseServerAddress(c.text);
+    EXPECT_EQ(address.host, c.host);
+    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(address.ToString(), c.shown);
+  }
+}
+
+TEST(ClientOptionsTest, ThePasswordIsTheFilesFirstLineAndAMissingFileNamesOnlyThePath) {
+  const auto path = std::filesystem::temp_directory_path() / "kxclient-password-test";
+  const struct {
+    const char* contents;
+    const char* password;
+  } cases[] = {
+      {"s3cret\nsecond line\n", "s3cret"},
+      {"s3cret\r\n", "s3cret"},
+      {"with spaces ", "with spaces "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.contents;
+    EXPECT_EQ(kxapp::ReadPasswordFile(path.string()), c.password) << c.contents;
+  }
+  std::filesystem::remove(path);
+  try {
+    kxapp::ReadPasswordFile(path.string());
+    ADD_FAILURE() << "read a missing file";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
   }
 }
 
