@@ -95,6 +95,7 @@ const Exposed kExposed[] = {
     {"Application", "persistentDataPath", kStaticProp}, {"Application", "temporaryCachePath", kStaticProp},
     {"Application", "dataPath", kStaticProp}, {"Application", "version", kStaticProp},
     {"Application", "NeverSleep", kStaticProp}, {"Application", "Quit", kStatic},
+    {"Application", "internetReachability", kStaticProp},
     {"RuntimePlatform", "Android", kEnum}, {"RuntimePlatform", "LinuxPlayer", kEnum},
 
     // script host

@@ -48,6 +48,8 @@ TEST_F(EngineBindingsTest, TimeAndApplicationReadTheEngine) {
   EXPECT_EQ(ErrorOf("Time.timeScale = -1"), "Time scale must not be negative.");
   EXPECT_EQ(ErrorOf("Time.frameCount = 3"), "property 'Time.frameCount' is read-only");
   EXPECT_EQ(Eval<int>("Application.platform"), static_cast<int>(engine::Application::Platform()));
+  engine::Application::SetInternetReachability(engine::InternetReachability::CarrierDataNetwork);
+  EXPECT_TRUE(Eval<bool>("Application.internetReachability == NetworkReachability.ReachableViaCarrierDataNetwork"));
 }
 
 TEST_F(EngineBindingsTest, CoreHelpersFromScripts) {

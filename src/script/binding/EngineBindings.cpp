@@ -348,8 +348,14 @@ void BindServices(lua::Binder& binder) {
       .Value("Android", RuntimePlatform::Android)
       .Value("LinuxPlayer", RuntimePlatform::LinuxPlayer)
       .Value("WindowsPlayer", RuntimePlatform::WindowsPlayer);
+  using engine::InternetReachability;
+  binder.Enum<InternetReachability>("NetworkReachability")
+      .Value("NotReachable", InternetReachability::NotReachable)
+      .Value("ReachableViaCarrierDataNetwork", InternetReachability::CarrierDataNetwork)
+      .Value("ReachableViaLocalAreaNetwork", InternetReachability::LocalAreaNetwork);
   binder.StaticClass("Application")
       .StaticProperty("platform", &Application::Platform)
+      .StaticProperty("internetReachability", &Application::GetInternetReachability)
       .StaticProperty("isMobilePlatform", &Application::IsMobilePlatform)
       .StaticProperty("isPlaying", &Application::IsPlaying)
       .StaticProperty("targetFrameRate", &Application::TargetFrameRate, &Application::SetTargetFrameRate)
