@@ -99,26 +99,15 @@ void LuaNetworkManager::ResetForTests() {
   NoBoxing = false;
 }
 
-bool LuaNetworkManager::IsCurrent(const lua::LuaRef& ref) {
-  if (!ref.IsAlive()) return false;
-  const LuaEnvEx* env = LuaManager::GetLuaEnv();
-  return env != nullptr && ref.Core() == env->Core().get();
-}
-
-LuaNetworkManager::ScriptFunction LuaNetworkManager::Current(ScriptFunction& field) {
-  if (!field.IsEmpty() && !IsCurrent(field)) field = ScriptFunction();
-  return field;
-}
-
-LuaNetworkManager::ScriptFunction LuaNetworkManager::GetAction() { return Current(m_action); }
+LuaNetworkManager::ScriptFunction LuaNetworkManager::GetAction() { return LuaManager::CurrentFunction(m_action); }
 LuaNetworkManager::ScriptFunction LuaNetworkManager::GetConnectedToServerAction() {
-  return Current(m_connectedToServerAction);
+  return LuaManager::CurrentFunction(m_connectedToServerAction);
 }
 LuaNetworkManager::ScriptFunction LuaNetworkManager::GetDisconnectedFromServerAction() {
-  return Current(m_disconnectedFromServerAction);
+  return LuaManager::CurrentFunction(m_disconnectedFromServerAction);
 }
 LuaNetworkManager::ScriptFunction LuaNetworkManager::GetServerErrorCodeAction() {
-  return Current(m_serverErrorCodeAction);
+  return LuaManager::CurrentFunction(m_serverErrorCodeAction);
 }
 
 // ---- registrations ----
@@ -185,19 +174,19 @@ int LuaNetworkManager::GetNetworkReachability() {
 // ---- bus handlers ----
 
 void LuaNetworkManager::OnConnectedToServer(GameEventTypes, const GameEventArgs&) {
-  const ScriptFunction action = Current(m_connectedToServerAction);
+  const ScriptFunction action = LuaManager::CurrentFunction(m_connectedToServerAction);
   if (!action.IsEmpty()) action.Call<void>();
 }
 
 void LuaNetworkManager::OnDisconnectedFromServer(GameEventTypes, const GameEventArgs&) {
-  const ScriptFunction action = Current(m_disconnectedFromServerAction);
+  const ScriptFunction action = LuaManager::CurrentFunction(m_disconnectedFromServerAction);
   if (!action.IsEmpty()) action.Call<void>();
 }
 
 void LuaNetworkManager::OnServerErrorCode(GameEventTypes, const GameEventArgs& args) {
   const std::int32_t code = MessageArg<pb::ServerErrorCodeMsg>(args)->errorcode();
   engine::Log::Info("OnServerErrorCode " + std::to_string(code));
-  const ScriptFunction action = Current(m_serverErrorCodeAction);
+  const ScriptFunction action = LuaManager::CurrentFunction(m_serverErrorCodeAction);
   if (!action.IsEmpty()) action.Call<void>(code);
 }
 
@@ -206,7 +195,7 @@ void LuaNetworkManager::OnServerErrorCode(GameEventTypes, const GameEventArgs& a
 LuaNetworkManager::LuaTableCache& LuaNetworkManager::CacheFor(int commandID, int argCount) {
   LuaEnvEx& env = *LuaManager::GetLuaEnv();
   // Every entry is made in one environment: when the first is not of the current one, none is.
-  if (!m_luaTableCaches.empty() && !IsCurrent(m_luaTableCaches.front().luaTable)) m_luaTableCaches.clear();
+  if (!m_luaTableCaches.empty() && !LuaManager::IsOfCurrentEnv(m_luaTableCaches.front().luaTable)) m_luaTableCaches.clear();
   for (LuaTableCache& cache : m_luaTableCaches) {
     if (cache.msgType != commandID) continue;
     if (!cache.luaTable.IsTable()) {
@@ -248,7 +237,7 @@ void LuaNetworkManager::OnLuaMessage(int commandID, const KXEngineProtocol::Serv
     }
     for (int i = 1; i < n; ++i) StoreItem(L, i, items[i]);
   }
-  const ScriptFunction action = Current(m_action);
+  const ScriptFunction action = LuaManager::CurrentFunction(m_action);
   if (!action.IsEmpty()) action.Call<void>(commandID, table);
 }
 

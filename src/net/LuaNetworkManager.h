@@ -22,6 +22,7 @@
 #include "core/GameEventTypes.h"
 #include "core/ManagerTemplate.h"
 #include "protocol/ProtocolMessages.h"
+#include "script/LuaManager.h"
 #include "script/binding/LuaRef.h"
 
 namespace kx {
@@ -89,8 +90,6 @@ class LuaNetworkManager : public ManagerTemplate<LuaNetworkManager> {
 
  private:
   // True for a reference into the Lua host's current environment.
-  static bool IsCurrent(const lua::LuaRef& ref);
-  static ScriptFunction Current(ScriptFunction& field);
   // The reused table for the id; a new one (of the current environment) starts at argCount.
   static LuaTableCache& CacheFor(int commandID, int argCount);
   static void ResetForTests();

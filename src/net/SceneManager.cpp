@@ -78,17 +78,6 @@ class FiringHold {
 
 }  // namespace
 
-bool SceneManager::IsCurrent(const ScriptFunction& fn) {
-  if (!fn.IsFunction() || !fn.IsAlive()) return false;
-  const LuaEnvEx* env = LuaManager::GetLuaEnv();
-  return env != nullptr && fn.Core() == env->Core().get();
-}
-
-SceneManager::ScriptFunction SceneManager::Current(ScriptFunction& field) {
-  if (!field.IsEmpty() && !IsCurrent(field)) field = ScriptFunction();
-  return field;
-}
-
 void SceneManager::InitManager() { bFirst = true; }
 
 std::string SceneManager::LevelPath(const std::string& name) {

@@ -22,6 +22,7 @@
 #include "core/ManagerTemplate.h"
 #include "engine/Task.h"
 #include "resources/LoadLevelOperation.h"
+#include "script/LuaManager.h"
 #include "script/binding/LuaRef.h"
 
 namespace kx {
@@ -42,22 +43,22 @@ class SceneManager : public ManagerTemplate<SceneManager> {
 
   // ---- the script actions; each getter answers empty for an unset or stale function ----
   // SwitchSceneAction(sceneCfgId)
-  static ScriptFunction GetSwitchSceneAction() { return Current(s_switchScene); }
+  static ScriptFunction GetSwitchSceneAction() { return LuaManager::CurrentFunction(s_switchScene); }
   static void SetSwitchSceneAction(ScriptFunction fn) { s_switchScene = std::move(fn); }
-  static ScriptFunction GetExitSceneAction() { return Current(s_exitScene); }
+  static ScriptFunction GetExitSceneAction() { return LuaManager::CurrentFunction(s_exitScene); }
   static void SetExitSceneAction(ScriptFunction fn) { s_exitScene = std::move(fn); }
-  static ScriptFunction GetEnterSceneAction() { return Current(s_enterScene); }
+  static ScriptFunction GetEnterSceneAction() { return LuaManager::CurrentFunction(s_enterScene); }
   static void SetEnterSceneAction(ScriptFunction fn) { s_enterScene = std::move(fn); }
   // ProgressSceneAction(percent)
-  static ScriptFunction GetProgressSceneAction() { return Current(s_progressScene); }
+  static ScriptFunction GetProgressSceneAction() { return LuaManager::CurrentFunction(s_progressScene); }
   static void SetProgressSceneAction(ScriptFunction fn) { s_progressScene = std::move(fn); }
-  static ScriptFunction GetLeaveSceneAction() { return Current(s_leaveScene); }
+  static ScriptFunction GetLeaveSceneAction() { return LuaManager::CurrentFunction(s_leaveScene); }
   static void SetLeaveSceneAction(ScriptFunction fn) { s_leaveScene = std::move(fn); }
   // PauseSceneAction(1 paused / 0 resumed)
-  static ScriptFunction GetPauseSceneAction() { return Current(s_pauseScene); }
+  static ScriptFunction GetPauseSceneAction() { return LuaManager::CurrentFunction(s_pauseScene); }
   static void SetPauseSceneAction(ScriptFunction fn) { s_pauseScene = std::move(fn); }
   // LoadSceneFailedAction(levelName): the level's bundle could not be loaded.
-  static ScriptFunction GetLoadSceneFailedAction() { return Current(s_loadSceneFailed); }
+  static ScriptFunction GetLoadSceneFailedAction() { return LuaManager::CurrentFunction(s_loadSceneFailed); }
   static void SetLoadSceneFailedAction(ScriptFunction fn) { s_loadSceneFailed = std::move(fn); }
 
   // No level load has run yet on this manager.
@@ -94,8 +95,6 @@ class SceneManager : public ManagerTemplate<SceneManager> {
   void InitManager() override;
 
  private:
-  static bool IsCurrent(const ScriptFunction& fn);
-  static ScriptFunction Current(ScriptFunction& field);
   engine::Task LoadSceneCoroutine(std::string name);
   engine::Task LoadSceneResetCoroutine(std::string name, bool isDeletePkg);
 

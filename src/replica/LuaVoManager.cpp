@@ -40,21 +40,10 @@ const NetViewChangeCallback& Forwarding();
 
 }  // namespace
 
-bool LuaVoManager::IsCurrent(const ScriptFunction& fn) {
-  if (!fn.IsFunction() || !fn.IsAlive()) return false;
-  const LuaEnvEx* env = LuaManager::GetLuaEnv();
-  return env != nullptr && fn.Core() == env->Core().get();
-}
-
-LuaVoManager::ScriptFunction LuaVoManager::Current(ScriptFunction& field) {
-  if (!field.IsEmpty() && !IsCurrent(field)) field = ScriptFunction();
-  return field;
-}
-
 // ---- entities and attributes ----
 
 void LuaVoManager::CreateEntity(const std::shared_ptr<NetObject>& obj, float, float, float) {
-  const ScriptFunction callback = Current(s_createMainPlayer);
+  const ScriptFunction callback = LuaManager::CurrentFunction(s_createMainPlayer);
   if (callback.IsEmpty()) return;
   const NetObject& object = Require(obj);
   callback.Call<void>(object.ID(), object.ConfigID(), obj);
@@ -87,7 +76,7 @@ NetObjectPropChangeCallback LuaVoManager::PropListenerFor(const ScriptFunction& 
   return NetObjectPropChangeCallback(
       ListenerOwner(cb), ListenerKey(cb),
       [fn](NetObject& obj, const std::string& name, const BoxedValue& oldVal, const BoxedValue& newVal) {
-        if (!IsCurrent(fn)) return;  // left behind by a host reset
+        if (!LuaManager::IsCurrentFunction(fn)) return;  // left behind by a host reset
         fn.Call<void>(SharedOf(obj), name, Peek(oldVal), Peek(newVal));
       });
 }
@@ -98,7 +87,7 @@ NetObjectRecordChangeCallback LuaVoManager::RecordListenerFor(const ScriptFuncti
       ListenerOwner(cb), ListenerKey(cb),
       [fn](NetObject& obj, const std::string& name, NetObjectRecordChangeTypes type, std::int32_t row,
            std::int32_t column, const BoxedValue& oldValue) {
-        if (!IsCurrent(fn)) return;
+        if (!LuaManager::IsCurrentFunction(fn)) return;
         fn.Call<void>(SharedOf(obj), name, static_cast<std::int32_t>(type), row, column, Peek(oldValue));
       });
 }
@@ -132,7 +121,7 @@ std::shared_ptr<NetView> LuaVoManager::GetMainPlayerView(std::int64_t viewID) {
 }
 
 void LuaVoManager::CallAddView(const std::shared_ptr<NetView>& view) {
-  const ScriptFunction callback = Current(s_onAddView);
+  const ScriptFunction callback = LuaManager::CurrentFunction(s_onAddView);
   if (callback.IsEmpty()) return;
   callback.Call<void>(ScriptViewID(view->ID()), view);
 }
@@ -147,7 +136,7 @@ void LuaVoManager::AddView(const std::shared_ptr<NetView>& view) {
   Require(view);
   LuaVoManager* manager = Instance();
   // With the callback set the whole step runs here, so a script error reaches the caller.
-  if (!Current(s_onAddView).IsEmpty() || manager == nullptr) {
+  if (!LuaManager::CurrentFunction(s_onAddView).IsEmpty() || manager == nullptr) {
     CallAddView(view);
     RegisterViewChange(view);
     return;
@@ -184,9 +173,9 @@ void LuaVoManager::ForwardViewChange(NetView& view, NetViewChangeTypes changeTyp
                                 const std::shared_ptr<NetObject>& value) {
   ScriptFunction callback;
   if (changeType == NetViewChangeTypes::Add) {
-    callback = Current(s_onViewAdd);
+    callback = LuaManager::CurrentFunction(s_onViewAdd);
   } else if (changeType == NetViewChangeTypes::Remove) {
-    callback = Current(s_onViewRemove);
+    callback = LuaManager::CurrentFunction(s_onViewRemove);
   } else {
     return;  // moves are not forwarded
   }
@@ -195,7 +184,7 @@ void LuaVoManager::ForwardViewChange(NetView& view, NetViewChangeTypes changeTyp
 }
 
 void LuaVoManager::ViewObjectUpdate(std::int32_t viewID, std::int32_t index, const std::shared_ptr<NetObject>& obj) {
-  const ScriptFunction callback = Current(s_onViewUpdate);
+  const ScriptFunction callback = LuaManager::CurrentFunction(s_onViewUpdate);
   if (callback.IsEmpty()) return;
   callback.Call<void>(viewID, index, obj);
 }
@@ -224,12 +213,12 @@ void LuaVoManager::MoveWaitRegisters() {
   const std::map<std::string, ScriptFunction> waiting = std::move(m_WaitRegisters);
   m_WaitRegisters.clear();
   for (const auto& [name, fn] : waiting) {
-    if (IsCurrent(fn)) RegisterRecordChangeCallBack2(player, name, fn);
+    if (LuaManager::IsCurrentFunction(fn)) RegisterRecordChangeCallBack2(player, name, fn);
   }
 }
 
 std::size_t LuaVoManager::WaitRegisterCount() {
-  std::erase_if(m_WaitRegisters, [](const auto& entry) { return !IsCurrent(entry.second); });
+  std::erase_if(m_WaitRegisters, [](const auto& entry) { return !LuaManager::IsCurrentFunction(entry.second); });
   return m_WaitRegisters.size();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/Task.h"
 #include "replica/NetObject.h"
 #include "replica/NetView.h"
+#include "script/LuaManager.h"
 #include "script/binding/LuaRef.h"
 
 namespace kx {
@@ -37,15 +38,15 @@ class LuaVoManager : public ManagerTemplate<LuaVoManager> {
   // ---- the script callbacks ----
   // CreateMainPlayerCallBack(objID, configID, obj); the view ones (viewID, slot, obj);
   // OnAddViewCallback(viewID, view). Each reads as empty once it is stale.
-  static ScriptFunction GetCreateMainPlayerCallBack() { return Current(s_createMainPlayer); }
+  static ScriptFunction GetCreateMainPlayerCallBack() { return LuaManager::CurrentFunction(s_createMainPlayer); }
   static void SetCreateMainPlayerCallBack(ScriptFunction fn) { s_createMainPlayer = std::move(fn); }
-  static ScriptFunction GetOnViewAddValueCallback() { return Current(s_onViewAdd); }
+  static ScriptFunction GetOnViewAddValueCallback() { return LuaManager::CurrentFunction(s_onViewAdd); }
   static void SetOnViewAddValueCallback(ScriptFunction fn) { s_onViewAdd = std::move(fn); }
-  static ScriptFunction GetOnViewRemoveValueCallback() { return Current(s_onViewRemove); }
+  static ScriptFunction GetOnViewRemoveValueCallback() { return LuaManager::CurrentFunction(s_onViewRemove); }
   static void SetOnViewRemoveValueCallback(ScriptFunction fn) { s_onViewRemove = std::move(fn); }
-  static ScriptFunction GetOnViewUpdateValueCallback() { return Current(s_onViewUpdate); }
+  static ScriptFunction GetOnViewUpdateValueCallback() { return LuaManager::CurrentFunction(s_onViewUpdate); }
   static void SetOnViewUpdateValueCallback(ScriptFunction fn) { s_onViewUpdate = std::move(fn); }
-  static ScriptFunction GetOnAddViewCallback() { return Current(s_onAddView); }
+  static ScriptFunction GetOnAddViewCallback() { return LuaManager::CurrentFunction(s_onAddView); }
   static void SetOnAddViewCallback(ScriptFunction fn) { s_onAddView = std::move(fn); }
 
   // ---- entities and attributes ----
@@ -124,8 +125,6 @@ class LuaVoManager : public ManagerTemplate<LuaVoManager> {
 
  private:
   // True for a function of the Lua host's current environment.
-  static bool IsCurrent(const ScriptFunction& fn);
-  static ScriptFunction Current(ScriptFunction& field);
   static engine::Task AddViewTask(std::shared_ptr<NetView> view);
   static void CallAddView(const std::shared_ptr<NetView>& view);
   static void MoveWaitRegisters();

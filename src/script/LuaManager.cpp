@@ -209,4 +209,13 @@ void LuaManager::OnDestroy() {
   Deinitialize();
 }
 
+bool LuaManager::IsOfCurrentEnv(const lua::LuaRef& ref) {
+  return ref.IsAlive() && m_LuaEnv != nullptr && ref.Core() == m_LuaEnv->Core().get();
+}
+
+lua::LuaRef LuaManager::CurrentFunction(lua::LuaRef& field) {
+  if (!field.IsEmpty() && !IsCurrentFunction(field)) field = lua::LuaRef();
+  return field;
+}
+
 }  // namespace kx

@@ -25,6 +25,7 @@
 
 #include "engine/ScriptComponent.h"
 #include "script/LuaEnvEx.h"
+#include "script/binding/LuaRef.h"
 #include "script/binding/ScriptEvent.h"
 
 namespace kx {
@@ -61,6 +62,13 @@ class LuaManager : public engine::ScriptComponent {
 
   // The host module loader: the module's text, or none; an '@' name is rewritten into its path.
   static std::optional<std::vector<std::uint8_t>> LoadModule(std::string& name);
+
+  // Script functions and tables that managers keep belong to the environment that made them: after
+  // a host reset they are stale, and are neither called nor handed to the new environment.
+  static bool IsOfCurrentEnv(const lua::LuaRef& ref);
+  static bool IsCurrentFunction(const lua::LuaRef& ref) { return ref.IsFunction() && IsOfCurrentEnv(ref); }
+  // The kept function, or empty once it is stale (the field is emptied then).
+  static lua::LuaRef CurrentFunction(lua::LuaRef& field);
 
   // Abandoned environments whose states are still open (callbacks held), for tests and the debug view.
   static std::size_t AbandonedCount();
