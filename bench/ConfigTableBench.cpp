@@ -1,6 +1,10 @@
 // Reading an XML table of 10,000 rows of 12 fields into typed rows (the asset lookup, the parse and
 // the row mapping by field table), against pugixml's own parse of the same document in the same
 // run. Both report rows per second; their ratio is what the row mapping and the lookup cost.
+//
+// Beside them: the loader's table reader alone on the same document, and the same rows read from
+// the document with a comment at its head, which the reader leaves to pugixml (the road of every
+// document of another shape).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include "config/ConfigLoaderBase.h"
+#include "config/ConfigXmlReader.h"
 #include "engine/Application.h"
 #include "engine/AssetBundleBuilder.h"
 #include "engine/Engine.h"
@@ -89,6 +94,7 @@ void StartPackage() {
   engine::Application::SetRootPath(root.string());
   engine::AssetBundleBuilder bundle("config.bundle");
   bundle.AddText("config/Exported/bench_cfg.xml", TableText());
+  bundle.AddText("config/Exported/bench_cfg_commented.xml", "<!-- exported -->\n" + TableText());
   engine::AssetBundleBuilder manifest("main");
   manifest.AddManifestEntry("config.bundle", {});
   native::zip::ZipWriter zip;
@@ -101,7 +107,7 @@ void StartPackage() {
   kx::ResourceManager::Initialize();
 }
 
-void BM_ConfigTableRows(benchmark::State& state) {
+void ReadRowsOf(benchmark::State& state, const std::string& file) {
   engine::Log::SetConsoleEnabled(false);
   engine::Engine::Reset();
   StartPackage();
@@ -110,8 +116,7 @@ void BM_ConfigTableRows(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<BenchRow> rows;
     rows.reserve(kRows);
-    loader.ReadConfig<BenchRow>("Exported/bench_cfg.xml", [&](BenchRow row) { rows.push_back(std::move(row)); },
-                                "config.bundle");
+    loader.ReadConfig<BenchRow>(file, [&](BenchRow row) { rows.push_back(std::move(row)); }, "config.bundle");
     sum += rows.back().Cost;
   }
   benchmark::DoNotOptimize(sum);
@@ -119,7 +124,12 @@ void BM_ConfigTableRows(benchmark::State& state) {
   kx::ResourceManager::Deinitialize();
   engine::Engine::Reset();
 }
+
+void BM_ConfigTableRows(benchmark::State& state) { ReadRowsOf(state, "Exported/bench_cfg.xml"); }
 BENCHMARK(BM_ConfigTableRows)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigTableRowsParserRoad(benchmark::State& state) { ReadRowsOf(state, "Exported/bench_cfg_commented.xml"); }
+BENCHMARK(BM_ConfigTableRowsParserRoad)->Unit(benchmark::kMillisecond);
 
 void BM_PugixmlParseOnly(benchmark::State& state) {
   const std::string& text = TableText();
@@ -133,6 +143,19 @@ void BM_PugixmlParseOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+
+// The table reader alone, without the rows: what reading the document costs on the loader's road.
+void BM_TableReaderOnly(benchmark::State& state) {
+  const std::string& text = TableText();
+  std::size_t values = 0;
+  for (auto _ : state) {
+    kx::ConfigXmlReader reader(text);
+    while (reader.NextRow()) values += reader.Attributes().back().value.size();
+  }
+  benchmark::DoNotOptimize(values);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_TableReaderOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "config/ConfigManager.h"
 #include "config/ConfigText.h"
+#include "config/ConfigXmlReader.h"
 #include "engine/Log.h"
+#include "engine/TextAsset.h"
+#include "resources/ResourceManager.h"
 
 namespace kx {
 
@@ -84,11 +90,133 @@ void ReportUnsupported(const engine::FieldInfo& field) {
   engine::Log::Error(fmt::format("Unsupported config type {0}", field.type->TypeName()));
 }
 
-// Equal NUL-terminated names; the names are a few letters, so a plain loop beats a call.
-bool SameName(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
+
+// StoreCell with the kind fixed, picked once per field: the call per cell skips the dispatch.
+using ViewStore = bool (*)(void* target, std::string_view text);
+
+template <engine::FieldKind Kind>
+bool StoreKind(void* target, std::string_view text) {
+  return StoreCell(Kind, target, text);
 }
+
+ViewStore ViewStoreOf(engine::FieldKind kind) {
+  using K = engine::FieldKind;
+  switch (kind) {
+    case K::Bool:
+      return &StoreKind<K::Bool>;
+    case K::Int32:
+      return &StoreKind<K::Int32>;
+    case K::Int64:
+      return &StoreKind<K::Int64>;
+    case K::UInt32:
+      return &StoreKind<K::UInt32>;
+    case K::Float:
+      return &StoreKind<K::Float>;
+    case K::Double:
+      return &StoreKind<K::Double>;
+    case K::String:
+      return &StoreKind<K::String>;
+    case K::UInt64:
+      return &StoreKind<K::UInt64>;
+    case K::Record:
+    case K::Vector:
+    case K::Opaque:
+      break;
+  }
+  return &StoreKind<K::Opaque>;
+}
+
+// The names are a few letters: a plain loop beats the library's call. The parser's names end
+// with NUL, and need not be measured first.
+bool SameName(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+bool SameName(const std::string& a, const char* b) {
+  const char* p = a.c_str();
+  while (*p != '\0' && *p == *b) ++p, ++b;
+  return *p == *b;
+}
+
+// Sets the fields of each row from its attributes. Rows of a table mostly repeat their attributes
+// in the same order: what the attribute at each position maps to (the field, its kind, its place in
+// the row) is kept, and a name equal to the kept one skips the lookup; every distinct name is looked
+// up in the field table once per read. The place is the same in every row of the class.
+//
+// Cells of a kind without a text form are reported when their row is handed over, so the messages
+// and whatever the handler logs keep the order of the rows.
+class RowFiller {
+ public:
+  explicit RowFiller(const engine::FieldList& fields) : m_fields(fields) {}
+
+  // `repeated`: the name is known to be the one last stored at this position.
+  template <class Name, class Text>
+  void Store(std::size_t position, Name name, Text value, void* row, std::size_t rowIndex, bool repeated = false) {
+    if (position == m_slots.size()) {
+      m_slots.push_back(SlotOf(name, row));
+    } else if (!repeated && !SameName(m_slots[position].name, name)) {
+      m_slots[position] = SlotOf(name, row);
+    }
+    const Slot& slot = m_slots[position];
+    if (slot.field == nullptr) return;
+    void* const target = static_cast<char*>(row) + slot.offset;
+    bool stored;
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+      stored = slot.store(target, value);
+    } else {
+      stored = StoreCell(slot.kind, target, value);
+    }
+    if (!stored) m_reports.push_back(Report{rowIndex, slot.field});
+  }
+
+  // handOverFirst() count times, each after the reports of that row.
+  template <class HandOverFirst>
+  void HandOver(std::size_t count, HandOverFirst handOverFirst) const {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (; next < m_reports.size() && m_reports[next].row == i; ++next) ReportUnsupported(*m_reports[next].field);
+      handOverFirst();
+    }
+  }
+
+  void ClearReports() { m_reports.clear(); }
+
+ private:
+  struct Slot {
+    std::string name;
+    const engine::FieldInfo* field;  // null: no field of that name
+    engine::FieldKind kind;
+    std::ptrdiff_t offset;  // of the field from the start of the row
+    ViewStore store;        // StoreCell for this kind
+  };
+  struct Report {
+    std::size_t row;
+    const engine::FieldInfo* field;
+  };
+
+  Slot SlotOf(std::string_view name, void* row) {
+    for (const Slot& known : m_known) {
+      if (SameName(known.name, name)) return known;
+    }
+    const engine::FieldInfo* field = m_fields.Find(name, engine::NameMatch::IgnoreCase);
+    if (field == nullptr) {
+      m_known.push_back(Slot{std::string(name), nullptr, engine::FieldKind::Opaque, 0, nullptr});
+    } else {
+      m_known.push_back(Slot{std::string(name), field, field->Kind(),
+                             static_cast<char*>(field->Address(row)) - static_cast<char*>(row),
+                             ViewStoreOf(field->Kind())});
+    }
+    return m_known.back();
+  }
+
+  const engine::FieldList& m_fields;
+  std::vector<Slot> m_slots;  // by attribute position
+  std::vector<Slot> m_known;  // every name met
+  std::vector<Report> m_reports;
+};
 
 }  // namespace
 
@@ -111,67 +239,45 @@ void ConfigLoaderBase::SetField(const engine::FieldInfo& field, void* row, std::
   if (!StoreCell(field.Kind(), field.Address(row), text)) ReportUnsupported(field);
 }
 
-// Rows of a table mostly repeat their attributes in the same order: what the attribute at each
-// position maps to (the field, its kind, its place in the row) is kept, and a name equal to the
-// kept one skips the lookup. The place is found through the field table once; it is the same in
-// every row of the class.
-class ConfigLoaderBase::RowFiller {
- public:
-  explicit RowFiller(const engine::FieldList& fields) : m_fields(fields) {}
+bool ConfigLoaderBase::ReadPlainXml(const std::string& filename, const std::string& bundleName,
+                                    const engine::FieldList& fields, Rows& rows) {
+  if (fields.Count() == 0) return false;
+  const std::string* const text = ConfigManager::GetXmlText(filename, bundleName);
+  if (text == nullptr) return false;
+  RowFiller filler(fields);
+  auto handOverAll = [&] { filler.HandOver(rows.Count(), [&] { rows.HandOverFirst(); }); };
 
-  void SetElement(pugi::xml_node element) { m_element = element; }
-
-  void Fill(void* row) {
-    std::size_t position = 0;
-    for (pugi::xml_attribute attribute = m_element.first_attribute(); attribute;
-         attribute = attribute.next_attribute(), ++position) {
-      const char* name = attribute.name();
-      if (position == m_slots.size()) {
-        m_slots.push_back(Resolve(name, row));
-      } else if (!SameName(m_slots[position].name.c_str(), name)) {
-        m_slots[position] = Resolve(name, row);
-      }
-      const Slot& slot = m_slots[position];
-      if (slot.field == nullptr) continue;
-      if (!StoreCell(slot.kind, static_cast<char*>(row) + slot.offset, attribute.value())) {
-        ReportUnsupported(*slot.field);
-      }
+  // The rows are filled while the document is read; the full parser is only needed for documents
+  // of another shape, which it then reads from the start.
+  ConfigXmlReader reader(*text);
+  for (std::size_t index = 0; reader.NextRow(); ++index) {
+    void* const row = rows.Add();
+    const std::span<const ConfigXmlReader::Attribute> attributes = reader.Attributes();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      filler.Store(i, attributes[i].name, attributes[i].value, row, index, attributes[i].repeated);
     }
   }
-
- private:
-  struct Slot {
-    std::string name;
-    const engine::FieldInfo* field;  // null: no field of that name
-    engine::FieldKind kind;
-    std::ptrdiff_t offset;  // of the field from the start of the row
-  };
-
-  Slot Resolve(const char* name, void* row) const {
-    const engine::FieldInfo* field = m_fields.Find(name, engine::NameMatch::IgnoreCase);
-    if (field == nullptr) return Slot{name, nullptr, engine::FieldKind::Opaque, 0};
-    return Slot{name, field, field->Kind(), static_cast<char*>(field->Address(row)) - static_cast<char*>(row)};
+  if (!reader.Rejected()) {
+    handOverAll();
+    return true;
   }
+  rows.Clear();
+  filler.ClearReports();
 
-  const engine::FieldList& m_fields;
-  pugi::xml_node m_element;
-  std::vector<Slot> m_slots;
-};
-
-void ConfigLoaderBase::FillRow(RowFiller& filler, void* row) { filler.Fill(row); }
-
-bool ConfigLoaderBase::ReadPlainXml(const std::string& filename, const std::string& bundleName,
-                                    const engine::FieldList& fields, void* handler, MakeRow makeRow) {
-  if (fields.Count() == 0) return false;
-  const std::unique_ptr<pugi::xml_document> document = ConfigManager::GetXmlDocument(filename, bundleName);
-  if (!document) return false;
-  const pugi::xml_node table = TableOf(*document);
+  pugi::xml_document document;
+  if (!ConfigManager::ParseXmlDocument(filename, *text, document)) return false;
+  const pugi::xml_node table = TableOf(document);
   if (!table) return false;
-  RowFiller filler(fields);
+  std::size_t index = 0;
   for (const pugi::xml_node element : table.children("Row")) {
-    filler.SetElement(element);
-    makeRow(handler, filler);
+    void* const row = rows.Add();
+    std::size_t position = 0;
+    for (const pugi::xml_attribute attribute : element.attributes()) {
+      filler.Store(position++, attribute.name(), attribute.value(), row, index);
+    }
+    ++index;
   }
+  handOverAll();
   return true;
 }
 

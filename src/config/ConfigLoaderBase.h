@@ -10,12 +10,18 @@
 // same table its JSON form uses). ReadRecordConfig reads rows of the other shape: an ID and the
 // comma-separated lists R0, R1, ...
 //
+// ReadConfig reads the tables of the usual shape in one pass, filling the rows as it goes (see
+// ConfigXmlReader), and any other document through the XML parser; both give the same rows, results
+// and messages.
+//
 // A loader implements OnLoad (read its tables, keep the rows; it may run again while the loader
 // leaves isLoaded false, so rows read again replace rows of the same key) and OnUnload.
 // Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,17 +51,11 @@ class ConfigLoaderBase {
 
   // Typed rows, each handed to rowHandler (called as rowHandler(T&&)) in document order. False
   // (nothing handed over) when T has no field, the asset is missing or not XML, or its document
-  // element is not "Table".
+  // element is not "Table". The rows are handed over once the whole table has been read.
   template <engine::FieldRecord T, class Handler>
   bool ReadConfig(const std::string& filename, Handler&& rowHandler, const std::string& bundleName) {
-    using H = std::remove_reference_t<Handler>;
-    // Each row is filled in place and moved to the handler; the per-row calls stay direct.
-    void* const handler = const_cast<void*>(static_cast<const void*>(std::addressof(rowHandler)));
-    return ReadPlainXml(filename, bundleName, T::Fields(), handler, [](void* context, RowFiller& filler) {
-      T row{};
-      FillRow(filler, &row);
-      (*static_cast<H*>(context))(std::move(row));
-    });
+    TypedRows<T, std::remove_reference_t<Handler>> rows(rowHandler);
+    return ReadPlainXml(filename, bundleName, T::Fields(), rows);
   }
 
   // Record rows: handler(id, lists) per row with a non-empty ID.
@@ -77,13 +77,73 @@ class ConfigLoaderBase {
  private:
   friend class ConfigManager;  // the load-all passes call OnLoad directly
 
-  // The current Row of a table and what its attribute positions were found to mean.
-  class RowFiller;
-  using MakeRow = void (*)(void* handler, RowFiller& filler);
-  // Calls makeRow(handler, filler) once per Row; FillRow sets a new row's fields from that Row.
+  // The rows of one read, made in place and kept until the table has been read through.
+  class Rows {
+   public:
+    virtual void* Add() = 0;  // a new default row
+    virtual void HandOverFirst() = 0;  // hands the oldest kept row over and forgets it
+    virtual void Clear() = 0;
+    virtual std::size_t Count() const = 0;
+
+   protected:
+    ~Rows() = default;
+  };
+
+  // Kept in blocks of storage, each row made (as T{}) when it is added: rows never move while more
+  // are added, each ends right after it has been handed over, and each block goes with its last row.
+  template <class T, class H>
+  class TypedRows final : public Rows {
+   public:
+    explicit TypedRows(H& handler) : m_handler(handler) {}
+    TypedRows(const TypedRows&) = delete;
+    TypedRows& operator=(const TypedRows&) = delete;
+    ~TypedRows() { Clear(); }
+
+    void* Add() override {
+      const std::size_t index = m_first + m_count;
+      if (index % kBlock == 0) m_blocks.push_back(std::make_unique<Block>());
+      T* const row = ::new (static_cast<void*>(At(index))) T{};
+      ++m_count;
+      return row;
+    }
+    void HandOverFirst() override {
+      const std::size_t index = m_first++;
+      --m_count;
+      T* const row = std::launder(At(index));
+      {
+        struct End {  // the row ends even when the handler throws
+          T* row;
+          ~End() { row->~T(); }
+        } end{row};
+        m_handler(std::move(*row));
+      }
+      if ((index + 1) % kBlock == 0) m_blocks[index / kBlock].reset();
+    }
+    void Clear() override {
+      for (std::size_t i = m_first; i < m_first + m_count; ++i) std::launder(At(i))->~T();
+      m_blocks.clear();
+      m_first = 0;
+      m_count = 0;
+    }
+    std::size_t Count() const override { return m_count; }
+
+   private:
+    static constexpr std::size_t kBlock = 64;
+    struct Block {
+      alignas(T) unsigned char bytes[kBlock * sizeof(T)];
+    };
+    T* At(std::size_t index) {
+      return reinterpret_cast<T*>(m_blocks[index / kBlock]->bytes) + index % kBlock;
+    }
+
+    H& m_handler;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::size_t m_first = 0;  // the oldest kept row
+    std::size_t m_count = 0;
+  };
+
   static bool ReadPlainXml(const std::string& filename, const std::string& bundleName, const engine::FieldList& fields,
-                           void* handler, MakeRow makeRow);
-  static void FillRow(RowFiller& filler, void* row);
+                           Rows& rows);
 
   bool m_isLoaded = false;
 };

@@ -140,20 +140,30 @@ void ConfigManager::LoadAllConfigSync() {
 
 std::unique_ptr<pugi::xml_document> ConfigManager::GetXmlDocument(const std::string& path,
                                                                   const std::string& bundleName) {
+  const std::string* const text = GetXmlText(path, bundleName);
+  if (text == nullptr) return nullptr;
+  auto document = std::make_unique<pugi::xml_document>();
+  if (!ParseXmlDocument(path, *text, *document)) return nullptr;
+  return document;
+}
+
+const std::string* ConfigManager::GetXmlText(const std::string& path, const std::string& bundleName) {
   const auto* asset = dynamic_cast<const engine::TextAsset*>(ResourceManager::LoadAsset(
       bundleName, AssetNameOf(path), engine::AssetType::Of<engine::TextAsset>(), true, {}));
   if (asset == nullptr) {
     engine::Log::Error(fmt::format("Failed to load config from {0}", path));
     return nullptr;
   }
-  auto document = std::make_unique<pugi::xml_document>();
-  const std::string& text = asset->GetText();
-  const pugi::xml_parse_result result = document->load_buffer(text.data(), text.size());
+  return &asset->GetText();
+}
+
+bool ConfigManager::ParseXmlDocument(const std::string& path, const std::string& text, pugi::xml_document& document) {
+  const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
   if (!result) {
     engine::Log::Error(fmt::format("Failed to read xml from {0}. ({1})", path, result.description()));
-    return nullptr;
+    return false;
   }
-  return document;
+  return true;
 }
 
 }  // namespace kx

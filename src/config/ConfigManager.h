@@ -58,6 +58,10 @@ class ConfigManager : public ManagerTemplate<ConfigManager> {
   // The table text asset named by the path's file name without extension, parsed; null (logged)
   // when it is missing or not XML.
   static std::unique_ptr<pugi::xml_document> GetXmlDocument(const std::string& path, const std::string& bundleName);
+  // The two halves of GetXmlDocument, for readers that take the text first: the table's text (null,
+  // logged, when the asset is missing), and its parse into `document` (false, logged, when not XML).
+  static const std::string* GetXmlText(const std::string& path, const std::string& bundleName);
+  static bool ParseXmlDocument(const std::string& path, const std::string& text, pugi::xml_document& document);
 
   static float progress();
   static bool isDone();

@@ -82,29 +82,72 @@ bool ParseUnsigned(const char* p, Stop stop, U& out) {
   return true;
 }
 
+// Powers of ten that both floating types hold exactly (float up to 1e10, double up to 1e22).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+template <class F>
+struct ExactLimits;
+template <>
+struct ExactLimits<float> {
+  static constexpr std::uint64_t kMantissa = std::uint64_t{1} << 24;
+  static constexpr int kPower = 10;
+};
+template <>
+struct ExactLimits<double> {
+  static constexpr std::uint64_t kMantissa = std::uint64_t{1} << 53;
+  static constexpr int kPower = 22;
+};
+
 // Checks the grammar itself (from_chars would also take "inf", "nan" and hexadecimal forms), which
-// also finds the number's end, then lets from_chars round what lies between.
+// also finds the number's end, then lets from_chars round what lies between. Most cells are short
+// decimals: when the digits make an integer the type holds exactly and the power of ten is exact
+// too, one multiplication or division rounds correctly, so it gives what from_chars gives.
 template <class F, class Stop>
 bool ParseFloating(const char* p, Stop stop, F& out) {
   p = SkipWhite(p, stop);
   if (!stop.At(p) && *p == '+') ++p;  // from_chars takes '-' only
   const char* const body = p;
-  if (!stop.At(p) && *p == '-') ++p;
+  const bool negative = !stop.At(p) && *p == '-';
+  if (negative) ++p;
   std::size_t digits = 0;
-  while (!stop.At(p) && IsDigit(*p)) ++p, ++digits;
+  std::uint64_t mantissa = 0;  // of the first 19 digits
+  int scale = 0;               // digits after the point among them
+  while (!stop.At(p) && IsDigit(*p)) {
+    if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p, ++digits;
+  }
   if (!stop.At(p) && *p == '.') {
     ++p;
-    while (!stop.At(p) && IsDigit(*p)) ++p, ++digits;
+    while (!stop.At(p) && IsDigit(*p)) {
+      if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0'), ++scale;
+      ++p, ++digits;
+    }
   }
   if (digits == 0) return false;
+  int exponent = 0;
   if (!stop.At(p) && (*p == 'e' || *p == 'E')) {
     ++p;
+    const bool negativeExponent = !stop.At(p) && *p == '-';
     if (!stop.At(p) && (*p == '+' || *p == '-')) ++p;
     if (stop.At(p) || !IsDigit(*p)) return false;
-    while (!stop.At(p) && IsDigit(*p)) ++p;
+    while (!stop.At(p) && IsDigit(*p)) {
+      if (exponent < 10000) exponent = exponent * 10 + (*p - '0');
+      ++p;
+    }
+    if (negativeExponent) exponent = -exponent;
   }
   const char* const end = p;
   if (!OnlyWhiteLeft(end, stop)) return false;
+  const int power = exponent - scale;
+  if (digits <= 19 && mantissa <= ExactLimits<F>::kMantissa && power >= -ExactLimits<F>::kPower &&
+      power <= ExactLimits<F>::kPower) {
+    F value = static_cast<F>(mantissa);
+    const F ten = static_cast<F>(kPowersOfTen[power < 0 ? -power : power]);
+    value = power < 0 ? value / ten : value * ten;
+    out = negative ? -value : value;
+    return true;
+  }
   F value{};
   const auto result = std::from_chars(body, end, value, std::chars_format::general);
   if (result.ec != std::errc() || result.ptr != end) return false;
