@@ -3,8 +3,8 @@
 // run. Both report rows per second; their ratio is what the row mapping and the lookup cost.
 //
 // Beside them: the loader's table reader alone on the same document, and the same rows read from
-// the document with a comment at its head, which the reader leaves to pugixml (the road of every
-// document of another shape).
+// the document with a document type declaration at its head, which the reader leaves to pugixml
+// (the road of every document of another shape).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -94,7 +94,10 @@ void StartPackage() {
   engine::Application::SetRootPath(root.string());
   engine::AssetBundleBuilder bundle("config.bundle");
   bundle.AddText("config/Exported/bench_cfg.xml", TableText());
-  bundle.AddText("config/Exported/bench_cfg_commented.xml", "<!-- exported -->\n" + TableText());
+  // A document type declaration after the XML declaration: the reader leaves such documents to pugixml.
+  std::string withDoctype = TableText();
+  withDoctype.insert(withDoctype.find('\n') + 1, "<!DOCTYPE Table>\n");
+  bundle.AddText("config/Exported/bench_cfg_doctype.xml", withDoctype);
   engine::AssetBundleBuilder manifest("main");
   manifest.AddManifestEntry("config.bundle", {});
   native::zip::ZipWriter zip;
@@ -128,7 +131,7 @@ void ReadRowsOf(benchmark::State& state, const std::string& file) {
 void BM_ConfigTableRows(benchmark::State& state) { ReadRowsOf(state, "Exported/bench_cfg.xml"); }
 BENCHMARK(BM_ConfigTableRows)->Unit(benchmark::kMillisecond);
 
-void BM_ConfigTableRowsParserRoad(benchmark::State& state) { ReadRowsOf(state, "Exported/bench_cfg_commented.xml"); }
+void BM_ConfigTableRowsParserRoad(benchmark::State& state) { ReadRowsOf(state, "Exported/bench_cfg_doctype.xml"); }
 BENCHMARK(BM_ConfigTableRowsParserRoad)->Unit(benchmark::kMillisecond);
 
 void BM_PugixmlParseOnly(benchmark::State& state) {
