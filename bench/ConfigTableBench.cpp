@@ -19,10 +19,10 @@
 
 #include "config/ConfigLoaderBase.h"
 #include "config/ConfigXmlReader.h"
-#include "engine/Application.h"
-#include "engine/AssetBundleBuilder.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Application.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "native/zip/ZipWriter.h"
 #include "resources/ResourceManager.h"
 

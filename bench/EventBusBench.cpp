@@ -15,7 +15,7 @@
 #include "core/GameEventManager.h"
 #include "core/SingletonRegistry.h"
 #include "core/Value.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/assets/TextAsset.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaManager.h"
 #include "script/binding/LuaRef.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ServerMessageMix.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/OpcodeTable.h"
 #include "protocol/VarListTypes.h"

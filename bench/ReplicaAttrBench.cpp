@@ -35,8 +35,8 @@
 
 #include "core/GameEventManager.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "net/NetworkManager.h"
 #include "net/ProtobufAdapter.h"
 #include "protocol/OpcodeTable.h"

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleBuilder.h"
-#include "engine/AssetType.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Application.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/assets/AssetType.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/assets/TextAsset.h"
 #include "native/zip/ZipWriter.h"
 #include "resources/ResourceManager.h"
 #include "vfs/PhysFS.h"

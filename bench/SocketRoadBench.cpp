@@ -28,9 +28,9 @@
 
 #include "core/GameEventManager.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "ServerMessageMix.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "net/ProtobufAdapter.h"
 #include "protocol/OpcodeTable.h"
 #include "protocol/VarListTypes.h"

@@ -14,8 +14,8 @@
 #include "config/ConfigManager.h"
 #include "config/ConfigText.h"
 #include "config/ConfigXmlReader.h"
-#include "engine/Log.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Log.h"
+#include "engine/assets/TextAsset.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {

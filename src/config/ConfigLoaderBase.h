@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FieldTable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kx {
 

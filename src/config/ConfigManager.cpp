@@ -6,8 +6,8 @@
 
 #include "config/TrajectoryCfgLoader.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Log.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Log.h"
+#include "engine/assets/TextAsset.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {

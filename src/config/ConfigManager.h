@@ -23,7 +23,7 @@
 
 #include "config/ConfigLoaderBase.h"
 #include "core/ManagerTemplate.h"
-#include "engine/Task.h"
+#include "engine/core/Task.h"
 
 namespace kx {
 

@@ -4,7 +4,7 @@
 
 #include "config/ConfigText.h"
 #include "core/Utf8.h"
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 
 namespace kx {
 

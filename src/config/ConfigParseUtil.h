@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Vector3.h"
+#include "engine/math/Vector3.h"
 
 namespace kx {
 

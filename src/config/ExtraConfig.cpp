@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/BuiltinResources.h"
-#include "engine/FieldTable.h"
-#include "engine/Ref.h"
+#include "engine/assets/BuiltinResources.h"
+#include "engine/core/FieldTable.h"
+#include "engine/core/Ref.h"
 
 namespace kx {
 

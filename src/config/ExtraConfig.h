@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/DataAsset.h"
+#include "engine/assets/DataAsset.h"
 
 namespace kx {
 

@@ -1,6 +1,6 @@
 #include "config/Language.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace kx {
 

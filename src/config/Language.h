@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/LanguageVo.h"
-#include "engine/Ref.h"
-#include "engine/ScriptComponent.h"
+#include "engine/core/Ref.h"
+#include "engine/core/ScriptComponent.h"
 
 namespace kx {
 

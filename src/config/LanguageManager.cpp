@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/SingletonRegistry.h"
-#include "engine/Application.h"
+#include "engine/core/Application.h"
 
 namespace kx {
 

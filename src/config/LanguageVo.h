@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/Ref.h"
-#include "engine/Text.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Text.h"
 
 namespace kx {
 

@@ -1,8 +1,8 @@
 #include "config/Strings.h"
 
 #include "core/Exceptions.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/DataAsset.h"
+#include "engine/assets/DataAsset.h"
 
 namespace kx {
 

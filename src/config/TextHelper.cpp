@@ -1,7 +1,7 @@
 #include "config/TextHelper.h"
 
 #include "config/Strings.h"
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace kx {
 

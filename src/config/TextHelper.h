@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/Ref.h"
-#include "engine/ScriptComponent.h"
-#include "engine/Text.h"
+#include "engine/core/Ref.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/ui/Text.h"
 
 namespace kx {
 

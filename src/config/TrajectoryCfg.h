@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/FieldTable.h"
-#include "engine/Vector3.h"
+#include "engine/core/FieldTable.h"
+#include "engine/math/Vector3.h"
 
 namespace kx {
 

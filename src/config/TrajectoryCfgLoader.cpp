@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/Exceptions.h"
-#include "engine/JsonUtility.h"
-#include "engine/Log.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/JsonUtility.h"
+#include "engine/core/Log.h"
 
 namespace kx {
 

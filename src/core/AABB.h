@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/Vector2.h"
+#include "engine/math/Vector2.h"
 
 namespace kx {
 

@@ -3,7 +3,7 @@
 // The polynomial coefficients are cached and recomputed when a control value has moved (by more
 // than 1e-5) since they were computed. t is not clamped.
 
-#include "engine/Vector3.h"
+#include "engine/math/Vector3.h"
 
 namespace kx {
 

@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 
 #include "core/SingletonRegistry.h"
-#include "engine/ScriptComponent.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Object.h"
-#include "engine/Ref.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
 
 namespace kx {
 

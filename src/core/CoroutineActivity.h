@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/Time.h"
+#include "engine/core/Time.h"
 
 namespace kx {
 

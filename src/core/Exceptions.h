@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 
 namespace kx {
 

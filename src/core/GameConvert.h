@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/Value.h"
-#include "engine/Color.h"
-#include "engine/Vector3.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector3.h"
 
 namespace kx {
 

@@ -13,7 +13,7 @@
 #include "core/Exceptions.h"
 #include "core/ObjectPool.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // Get a component, adding it when missing.
 
 #include "core/Exceptions.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 namespace kx {
 

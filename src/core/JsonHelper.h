@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/FieldTable.h"
-#include "engine/JsonUtility.h"
+#include "engine/core/FieldTable.h"
+#include "engine/core/JsonUtility.h"
 
 namespace kx {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace kx::KX {
 

@@ -31,7 +31,7 @@
 #include "core/LogLevel.h"
 #include "core/StringFormat.h"
 #include "core/Value.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 class Object;

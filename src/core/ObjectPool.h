@@ -11,7 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/IPoolableObject.h"
 #include "core/QuickList.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace kx {
 

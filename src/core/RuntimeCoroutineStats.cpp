@@ -4,8 +4,8 @@
 
 #include "core/CoroutineRuntimeTrackingConfig.h"
 #include "core/StringFormat.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace kx {
 

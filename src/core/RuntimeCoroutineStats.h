@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/CoroutineActivity.h"
-#include "engine/Task.h"
+#include "engine/core/Task.h"
 
 namespace kx {
 

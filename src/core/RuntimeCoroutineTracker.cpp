@@ -6,8 +6,8 @@
 #include "core/Exceptions.h"
 #include "core/StringFormat.h"
 #include "core/TrackedCoroutine.h"
-#include "engine/Component.h"
-#include "engine/Log.h"
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
 
 namespace kx {
 

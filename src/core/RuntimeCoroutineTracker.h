@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/Value.h"
-#include "engine/Task.h"
+#include "engine/core/Task.h"
 
 namespace engine {
 class Component;

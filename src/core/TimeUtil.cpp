@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/Exceptions.h"
-#include "engine/Date.h"
+#include "engine/core/Date.h"
 
 namespace kx {
 

@@ -3,10 +3,10 @@
 #include "core/CoroutineNameCache.h"
 #include "core/Exceptions.h"
 #include "core/RuntimeCoroutineStats.h"
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/TaskScheduler.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/core/TaskScheduler.h"
 
 namespace kx {
 

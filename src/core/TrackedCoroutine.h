@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Stopwatch.h"
-#include "engine/Task.h"
+#include "engine/core/Stopwatch.h"
+#include "engine/core/Task.h"
 
 namespace engine {
 class Component;

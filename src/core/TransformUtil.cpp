@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "engine/GameObject.h"
-#include "engine/Quaternion.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Quaternion.h"
 
 namespace kx {
 

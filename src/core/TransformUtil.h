@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Transform.h"
+#include "engine/core/Transform.h"
 
 namespace kx {
 

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "core/ManagerTemplate.h"
-#include "engine/Camera.h"
-#include "engine/Ref.h"
-#include "engine/RectTransform.h"
-#include "engine/Transform.h"
-#include "engine/Vector3.h"
+#include "engine/render/Camera.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Vector3.h"
 
 namespace native::tween {
 class Tween;

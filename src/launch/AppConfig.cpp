@@ -1,7 +1,7 @@
 #include "launch/AppConfig.h"
 
 #include "core/SingletonRegistry.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/core/PlayerPrefs.h"
 
 namespace kx {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/SingletonRegistry.h"
-#include "engine/Application.h"
+#include "engine/core/Application.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {

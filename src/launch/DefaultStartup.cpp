@@ -1,7 +1,7 @@
 #include "launch/DefaultStartup.h"
 
 #include "core/SingletonRegistry.h"
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace kx {
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
-#include "engine/ScriptComponent.h"
-#include "engine/Text.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/ui/Text.h"
 
 namespace kx {
 

@@ -14,7 +14,7 @@
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
 #include "core/ObjectPool.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "net/ProtobufAdapter.h"
 
 namespace kx {

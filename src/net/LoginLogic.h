@@ -16,7 +16,7 @@
 
 #include "core/GameEventCallback.h"
 #include "core/GameEventTypes.h"
-#include "engine/Task.h"
+#include "engine/core/Task.h"
 
 namespace engine {
 class Component;

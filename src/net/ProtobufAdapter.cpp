@@ -8,7 +8,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "native/quicklz/Block.h"
 #include "net/QuickLZ.h"
 #include "protocol/MessageCodec.h"

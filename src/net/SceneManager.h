@@ -20,7 +20,7 @@
 #include <string>
 
 #include "core/ManagerTemplate.h"
-#include "engine/Task.h"
+#include "engine/core/Task.h"
 #include "resources/LoadLevelOperation.h"
 #include "script/LuaManager.h"
 #include "script/binding/LuaRef.h"

@@ -1,8 +1,8 @@
 #include "net/ServerTimeManager.h"
 
 #include "core/SingletonRegistry.h"
-#include "engine/Date.h"
-#include "engine/Time.h"
+#include "engine/core/Date.h"
+#include "engine/core/Time.h"
 #include "net/NetworkManager.h"
 #include "net/QuickListReader.h"
 

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "core/Exceptions.h"
-#include "engine/BuiltinResources.h"
-#include "engine/JsonUtility.h"
-#include "engine/Log.h"
-#include "engine/Object.h"
-#include "engine/Screen.h"
-#include "engine/TextAsset.h"
+#include "engine/assets/BuiltinResources.h"
+#include "engine/core/JsonUtility.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/render/Screen.h"
+#include "engine/assets/TextAsset.h"
 #include "platform/DeviceInfo.h"
 
 namespace kx {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FieldTable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kx {
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/SingletonRegistry.h"
-#include "engine/Log.h"
-#include "engine/Screen.h"
+#include "engine/core/Log.h"
+#include "engine/render/Screen.h"
 #include "platform/DeviceInfo.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 #include "platform/SafeAreaHelper.h"
 
-#include "engine/Screen.h"
+#include "engine/render/Screen.h"
 
 namespace kx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The screen's safe area around a display cut-out, in fractions of the screen.
 
-#include "engine/Rect.h"
+#include "engine/math/Rect.h"
 
 namespace kx {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/FrameBuffer.h"
-#include "engine/ImageConversion.h"
-#include "engine/Task.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/render/FrameBuffer.h"
+#include "engine/render/ImageConversion.h"
+#include "engine/core/Task.h"
 
 namespace kx {
 

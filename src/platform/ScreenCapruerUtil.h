@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/ScriptComponent.h"
+#include "engine/core/ScriptComponent.h"
 
 namespace kx {
 

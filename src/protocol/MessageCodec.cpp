@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "protocol/OpcodeTable.h"
 
 namespace kx {

@@ -11,7 +11,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Value.h"
-#include "engine/FieldTable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kx {
 

@@ -21,7 +21,7 @@
 
 #include "core/ManagerTemplate.h"
 #include "core/Value.h"
-#include "engine/Task.h"
+#include "engine/core/Task.h"
 #include "replica/NetObject.h"
 #include "replica/NetView.h"
 #include "script/LuaManager.h"

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/AssetType.h"
-#include "engine/AsyncOperation.h"
-#include "engine/Component.h"
-#include "engine/Object.h"
+#include "engine/assets/AssetType.h"
+#include "engine/core/AsyncOperation.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "resources/LoadAssetOperation.h"
 #include "resources/LoadLevelOperation.h"
 #include "resources/LoadOperation.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/AssetBundleRequest.h"
-#include "engine/AssetType.h"
+#include "engine/assets/AssetBundleRequest.h"
+#include "engine/assets/AssetType.h"
 #include "resources/LoadOperation.h"
 #include "resources/LoadedAssetBundle.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "engine/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {

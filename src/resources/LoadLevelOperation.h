@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/AsyncOperation.h"
+#include "engine/core/AsyncOperation.h"
 #include "resources/LoadOperation.h"
 
 namespace kx {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/Ref.h"
-#include "engine/Task.h"
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Task.h"
 
 namespace kx {
 

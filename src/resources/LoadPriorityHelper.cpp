@@ -1,6 +1,6 @@
 #include "resources/LoadPriorityHelper.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "resources/PriorityAssetBase.h"
 
 namespace kx {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScriptComponent.h"
-#include "engine/Ref.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/core/Ref.h"
 
 namespace kx {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleRequest.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleRequest.h"
 
 namespace kx {
 

@@ -2,8 +2,8 @@
 // One engine bundle registered with the resource manager. The handle turns null if something outside
 // the manager destroys the bundle; the manager then treats the name as not loaded.
 
-#include "engine/AssetBundle.h"
-#include "engine/Ref.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Ref.h"
 
 namespace kx {
 

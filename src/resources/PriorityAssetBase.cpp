@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "core/SingletonRegistry.h"
-#include "engine/Color32.h"
-#include "engine/Rect.h"
-#include "engine/Texture2D.h"
-#include "engine/Vector2.h"
+#include "engine/math/Color32.h"
+#include "engine/math/Rect.h"
+#include "engine/render/Texture2D.h"
+#include "engine/math/Vector2.h"
 #include "resources/LoadPriorityHelper.h"
 
 namespace kx {

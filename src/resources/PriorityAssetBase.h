@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Component.h"
-#include "engine/DataAsset.h"
-#include "engine/Ref.h"
-#include "engine/Sprite.h"
+#include "engine/core/Component.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Sprite.h"
 
 namespace kx {
 

@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/AssetBundleManifest.h"
-#include "engine/AssetType.h"
-#include "engine/ScriptComponent.h"
-#include "engine/GameObject.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/AssetType.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/core/GameObject.h"
 #include "resources/LoadAssetOperation.h"
 #include "resources/LoadLevelOperation.h"
 #include "resources/LoadOperation.h"

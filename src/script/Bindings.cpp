@@ -2,10 +2,10 @@
 // loader, the extensions, the script behaviours with their records, and the wait instructions that
 // YieldAndCallback takes.
 
-#include "engine/Component.h"
-#include "engine/GameObject.h"
-#include "engine/Task.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Task.h"
+#include "engine/assets/TextAsset.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaBehaviourEx.h"
 #include "script/LuaBind.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScriptComponent.h"
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
-#include "engine/TextAsset.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/assets/TextAsset.h"
 #include "script/ScriptCallback.h"
 #include "script/binding/LuaRef.h"
 

@@ -1,6 +1,6 @@
 #include "script/LuaBehaviourEx.h"
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 #include "script/LuaManager.h"
 
 namespace kx {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScriptComponent.h"
-#include "engine/Ref.h"
-#include "engine/TextAsset.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/core/Ref.h"
+#include "engine/assets/TextAsset.h"
 #include "script/LuaBind.h"
 #include "script/ScriptCallback.h"
 #include "script/binding/LuaRef.h"

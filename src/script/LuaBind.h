@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScriptComponent.h"
-#include "engine/Ref.h"
+#include "engine/core/ScriptComponent.h"
+#include "engine/core/Ref.h"
 
 namespace kx {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/Exceptions.h"
-#include "engine/TextAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "resources/ResourceManager.h"
 #include "script/LuaManager.h"
 

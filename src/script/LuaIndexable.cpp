@@ -1,7 +1,7 @@
 #include "script/LuaIndexable.h"
 
-#include "engine/Animation.h"
-#include "engine/AnimatorOverrideController.h"
+#include "engine/animation/Animation.h"
+#include "engine/animation/AnimatorOverrideController.h"
 
 namespace kx {
 

@@ -2,8 +2,8 @@
 
 #include "core/Exceptions.h"
 #include "core/SingletonRegistry.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Log.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
 #include "launch/DefaultStartup.h"
 #include "net/LuaNetworkManager.h"
 #include "replica/NetObjectManager.h"

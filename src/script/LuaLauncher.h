@@ -17,9 +17,9 @@
 #include <string>
 
 #include "core/ManagerTemplate.h"
-#include "engine/Ref.h"
-#include "engine/Task.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Task.h"
+#include "engine/assets/TextAsset.h"
 #include "script/binding/LuaRef.h"
 
 namespace kx {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/TextAsset.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/assets/TextAsset.h"
 #include "native/lualib/LuaModules.h"
 #include "resources/ResourceManager.h"
 #include "script/LuaBehaviour.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScriptComponent.h"
+#include "engine/core/ScriptComponent.h"
 #include "script/LuaEnvEx.h"
 #include "script/binding/LuaRef.h"
 #include "script/binding/ScriptEvent.h"

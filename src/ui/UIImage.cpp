@@ -1,6 +1,6 @@
 #include "ui/UIImage.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // The interface image of the game's panels: an engine image with a grey state. Grey is shown by
 // zeroing the red channel of the colour, which the grey material of the panels reads as "grey".
 
-#include "engine/Image.h"
+#include "engine/ui/Image.h"
 
 namespace kx {
 

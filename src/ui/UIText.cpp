@@ -1,6 +1,6 @@
 #include "ui/UIText.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // The interface text of the game's panels: an engine text with a grey state and the time-format
 // switch that the script API reads when it shows counters.
 
-#include "engine/Text.h"
+#include "engine/ui/Text.h"
 
 namespace kx {
 

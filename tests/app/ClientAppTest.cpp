@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/ClientApp.h"
-#include "engine/Application.h"
-#include "engine/Time.h"
+#include "engine/core/Application.h"
+#include "engine/core/Time.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/ConfigManager.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "support/TestSupport.h"
 
 namespace configtest {

@@ -14,7 +14,7 @@
 #include "config/ConfigLoaderBase.h"
 #include "config/ConfigManager.h"
 #include "config/ConfigParseUtil.h"
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 
 namespace configtest {
 

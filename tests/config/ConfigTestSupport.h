@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "engine/AssetBundleBuilder.h"
+#include "engine/assets/AssetBundleBuilder.h"
 #include "resources/ResourceTestSupport.h"
 
 namespace kxtest {

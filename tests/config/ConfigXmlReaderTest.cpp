@@ -22,7 +22,7 @@
 #include "config/ConfigLoaderBase.h"
 #include "config/ConfigText.h"
 #include "config/ConfigXmlReader.h"
-#include "engine/FieldTable.h"
+#include "engine/core/FieldTable.h"
 
 namespace configxmltest {
 

@@ -12,11 +12,11 @@
 #include "config/LanguageManager.h"
 #include "config/Strings.h"
 #include "config/TextHelper.h"
-#include "engine/Application.h"
-#include "engine/BuiltinResources.h"
-#include "engine/Exceptions.h"
-#include "engine/GameObject.h"
-#include "engine/Text.h"
+#include "engine/core/Application.h"
+#include "engine/assets/BuiltinResources.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Text.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "core/RuntimeCoroutineTracker.h"
 #include "core/StringFormat.h"
 #include "core/TrackedCoroutine.h"
-#include "engine/Component.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Stopwatch.h"
-#include "engine/Task.h"
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Stopwatch.h"
+#include "engine/core/Task.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
 #include "core/Value.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Logger.h"
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "core/ComponentSingleton.h"
 #include "core/ManagerTemplate.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/SceneManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/assets/SceneManager.h"
 #include "support/TestSupport.h"
 
 namespace {

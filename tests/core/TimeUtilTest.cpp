@@ -5,7 +5,7 @@
 
 #include "core/Exceptions.h"
 #include "core/TimeUtil.h"
-#include "engine/Date.h"
+#include "engine/core/Date.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/Exceptions.h"
 #include "core/GameObjectUtil.h"
 #include "core/TransformUtil.h"
-#include "engine/GameObject.h"
-#include "engine/Quaternion.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Quaternion.h"
 #include "support/TestSupport.h"
 
 namespace {

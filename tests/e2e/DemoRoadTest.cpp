@@ -19,7 +19,7 @@
 #include "app/ClientApp.h"
 #include "app/ClientOptions.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "kxserver/KxServer.h"
 #include "protocol/ProtocolMessages.h"
 #include "support/TestSupport.h"

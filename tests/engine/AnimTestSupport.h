@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AnimationClip.h"
-#include "engine/Component.h"
-#include "engine/MessageRouter.h"
-#include "engine/Object.h"
-#include "engine/Time.h"
+#include "engine/animation/AnimationClip.h"
+#include "engine/core/Component.h"
+#include "engine/core/MessageRouter.h"
+#include "engine/core/Object.h"
+#include "engine/core/Time.h"
 
 namespace kxtest {
 

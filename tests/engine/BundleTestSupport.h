@@ -11,14 +11,14 @@
 
 #include <unistd.h>
 
-#include "engine/AssetBundleFile.h"
-#include "engine/Component.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/Sprite.h"
-#include "engine/TextAsset.h"
-#include "engine/Transform.h"
-#include "engine/Vector3.h"
+#include "engine/assets/AssetBundleFile.h"
+#include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Vector3.h"
 
 namespace kxtest {
 

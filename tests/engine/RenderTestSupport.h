@@ -2,12 +2,12 @@
 // A fixture for the camera, physics, rendering and capture tests: a fresh engine plus the static
 // render settings (screen, layers, sorting layers, physics) back at their start-up values.
 
-#include "engine/GameObject.h"
-#include "engine/LayerMask.h"
-#include "engine/Physics.h"
-#include "engine/Renderer.h"
-#include "engine/Screen.h"
-#include "engine/Transform.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/core/Transform.h"
 #include "support/TestSupport.h"
 
 namespace kxtest {

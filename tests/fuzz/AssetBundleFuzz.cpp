@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleBuilder.h"
-#include "engine/AssetBundleFile.h"
-#include "engine/Exceptions.h"
-#include "engine/Log.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/assets/AssetBundleFile.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/Log.h"
 
 namespace {
 

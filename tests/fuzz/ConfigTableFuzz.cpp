@@ -27,7 +27,7 @@
 #include "config/ConfigXmlReader.h"
 #include "core/Exceptions.h"
 #include "core/JsonObject.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace {
 

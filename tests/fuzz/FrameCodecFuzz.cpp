@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "core/GameEventManager.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "net/ProtobufAdapter.h"
 
 namespace {

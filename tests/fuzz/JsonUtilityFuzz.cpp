@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Exceptions.h"
-#include "engine/JsonUtility.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/JsonUtility.h"
 
 namespace {
 

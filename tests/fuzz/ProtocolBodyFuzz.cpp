@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/OpcodeTable.h"
 #include "protocol/VarListTypes.h"

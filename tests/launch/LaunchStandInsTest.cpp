@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/BuiltinResources.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Screen.h"
-#include "engine/Text.h"
+#include "engine/core/Application.h"
+#include "engine/assets/BuiltinResources.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Text.h"
 #include "launch/AppConfig.h"
 #include "launch/AppRepair.h"
 #include "launch/DefaultStartup.h"

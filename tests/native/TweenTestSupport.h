@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "native/tween/Tweener.h"
 #include "support/TestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Exceptions.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/Time.h"
 #include "native/tween/DOVirtual.h"
 #include "native/tween/Tween.h"
 #include "native/tween/TweenManager.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Exceptions.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
-#include "engine/Random.h"
-#include "engine/Transform.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
 #include "native/tween/TransformTweens.h"
 #include "native/tween/TweenManager.h"
 #include "support/TestSupport.h"

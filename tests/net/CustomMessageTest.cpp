@@ -12,7 +12,7 @@
 #include "core/GameEventManager.h"
 #include "core/QuickList.h"
 #include "core/Value.h"
-#include "engine/Stopwatch.h"
+#include "engine/core/Stopwatch.h"
 #include "net/NetworkManager.h"
 #include "net/QuickLZ.h"
 #include "net/QuickListReader.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/GameEventManager.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "net/GameSocket.h"
 #include "net/QuickLZ.h"
 #include "protocol/ProtocolMessages.h"

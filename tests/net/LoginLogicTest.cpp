@@ -11,8 +11,8 @@
 
 #include "core/GameEventManager.h"
 #include "core/Value.h"
-#include "engine/Engine.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "net/LoginLogic.h"
 #include "net/NetworkManager.h"
 #include "protocol/ProtocolMessages.h"

@@ -20,8 +20,8 @@
 
 #include "core/GameEventManager.h"
 #include "core/Value.h"
-#include "engine/Application.h"
-#include "engine/Object.h"
+#include "engine/core/Application.h"
+#include "engine/core/Object.h"
 #include "net/GameSocket.h"
 #include "net/LoginLogic.h"
 #include "net/LuaNetworkManager.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/GameEventManager.h"
-#include "engine/GameObject.h"
-#include "engine/Object.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
 #include "net/GameSocket.h"
 #include "net/NetworkManager.h"
 #include "protocol/ProtocolMessages.h"

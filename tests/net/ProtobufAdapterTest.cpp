@@ -11,7 +11,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "net/ProtobufAdapter.h"
 #include "net/QuickLZ.h"
 #include "protocol/ProtocolMessages.h"

@@ -11,8 +11,8 @@
 
 #include "core/GameEventManager.h"
 #include "core/SingletonRegistry.h"
-#include "engine/Date.h"
-#include "engine/Engine.h"
+#include "engine/core/Date.h"
+#include "engine/core/Engine.h"
 #include "net/NetworkManager.h"
 #include "net/ServerTimeManager.h"
 #include "protocol/ProtocolMessages.h"

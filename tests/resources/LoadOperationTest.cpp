@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "ResourceTestSupport.h"
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleFile.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
-#include "engine/Task.h"
-#include "engine/TextAsset.h"
-#include "engine/Time.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleFile.h"
+#include "engine/core/GameObject.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/core/Task.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Time.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ResourceTestSupport.h"
-#include "engine/Color32.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/math/Color32.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "resources/LoadPriorityHelper.h"
 #include "resources/ResourceManager.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ResourceTestSupport.h"
-#include "engine/AssetBundle.h"
-#include "engine/GameObject.h"
-#include "engine/TextAsset.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/GameObject.h"
+#include "engine/assets/TextAsset.h"
 #include "vfs/PhysFS.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/AssetBundleBuilder.h"
-#include "engine/Component.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Sprite.h"
-#include "engine/Stopwatch.h"
+#include "engine/core/Application.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Sprite.h"
+#include "engine/core/Stopwatch.h"
 #include "native/zip/ZipWriter.h"
 #include "resources/ResourceManager.h"
 #include "support/TestSupport.h"

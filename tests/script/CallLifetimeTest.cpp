@@ -9,7 +9,7 @@
 #include <string>
 
 #include "HostTestSupport.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 #include "script/ScriptCallback.h"
 #include "script/binding/LuaEnv.h"
 #include "script/binding/VmCore.h"

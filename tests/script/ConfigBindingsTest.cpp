@@ -9,8 +9,8 @@
 #include <string>
 
 #include "config/Language.h"
-#include "engine/GameObject.h"
-#include "engine/Text.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Text.h"
 #include "script/binding/LuaEnv.h"
 #include "support/TestSupport.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/Value.h"
-#include "engine/Engine.h"
-#include "engine/Object.h"
-#include "engine/TextAsset.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/assets/TextAsset.h"
 #include "resources/ResourceTestSupport.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaManager.h"

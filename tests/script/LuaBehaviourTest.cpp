@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 #include "script/LuaBehaviourEx.h"
 #include "script/LuaBind.h"
 #include "script/binding/VmCore.h"

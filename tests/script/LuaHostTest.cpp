@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
-#include "engine/Task.h"
+#include "engine/core/GameObject.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/core/Task.h"
 #include "native/lualib/LuaModules.h"
 #include "script/LuaExtension.h"
 #include "script/LuaConfigManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "HostTestSupport.h"
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 #include "launch/DefaultStartup.h"
 #include "replica/NetObjectManager.h"
 #include "resources/ResourceManager.h"

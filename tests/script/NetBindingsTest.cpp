@@ -11,7 +11,7 @@
 
 #include "HostTestSupport.h"
 #include "core/GameEventManager.h"
-#include "engine/Date.h"
+#include "engine/core/Date.h"
 #include "net/LoginLogic.h"
 #include "net/LuaNetworkManager.h"
 #include "net/NetworkManager.h"

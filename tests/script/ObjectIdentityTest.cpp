@@ -1,9 +1,9 @@
 // One userdata per live object, destroyed engine objects as seen by scripts, and type tokens.
 
 #include "ScriptTestSupport.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Transform.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 namespace scripttest {
 namespace {

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/BoxCollider.h"
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/LayerMask.h"
-#include "engine/Material.h"
-#include "engine/MeshRenderer.h"
-#include "engine/Physics.h"
-#include "engine/Screen.h"
-#include "engine/Transform.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Screen.h"
+#include "engine/core/Transform.h"
 #include "script/binding/LuaEnv.h"
 #include "support/TestSupport.h"
 

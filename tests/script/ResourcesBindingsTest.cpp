@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "engine/AssetBundleBuilder.h"
-#include "engine/Color32.h"
-#include "engine/GameObject.h"
-#include "engine/Rect.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/math/Color32.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Rect.h"
 #include "net/PbComPress.h"
 #include "net/QuickLZ.h"
 #include "resources/ResourceManager.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 namespace scripttest {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/Canvas.h"
-#include "engine/GameObject.h"
-#include "engine/Image.h"
-#include "engine/RectTransform.h"
-#include "engine/Screen.h"
-#include "engine/Text.h"
+#include "engine/ui/Canvas.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Text.h"
 #include "script/binding/LuaEnv.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "core/SingletonRegistry.h"
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace kxtest {
 

@@ -10,7 +10,7 @@
 
 #include "core/GameEventCallback.h"
 #include "core/GameEventTypes.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace kxtest {
 

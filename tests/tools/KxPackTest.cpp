@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/AssetBundle.h"
-#include "engine/AssetBundleBuilder.h"
-#include "engine/AssetBundleManifest.h"
-#include "engine/DataAsset.h"
-#include "engine/Sprite.h"
-#include "engine/TextAsset.h"
-#include "engine/Texture2D.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/render/Sprite.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/render/Texture2D.h"
 #include "kxpack/KxPackCommand.h"
 #include "kxpack/PackageReader.h"
 #include "native/zip/ZipWriter.h"

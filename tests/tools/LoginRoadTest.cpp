@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/GameEventManager.h"
-#include "engine/Date.h"
-#include "engine/Engine.h"
+#include "engine/core/Date.h"
+#include "engine/core/Engine.h"
 #include "kxserver/KxServer.h"
 #include "launch/AppConfig.h"
 #include "net/LoginLogic.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Canvas.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/GameObject.h"
-#include "engine/RectTransform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/RectTransform.h"
 #include "support/TestSupport.h"
 #include "ui/UIImage.h"
 #include "ui/UIText.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "kxdump/MaskedText.h"
 #include "net/QuickLZ.h"
 #include "protocol/MessageCodec.h"

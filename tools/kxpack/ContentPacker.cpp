@@ -10,8 +10,8 @@
 #include <map>
 #include <set>
 
-#include "engine/AssetBundleBuilder.h"
-#include "engine/Exceptions.h"
+#include "engine/assets/AssetBundleBuilder.h"
+#include "engine/core/Exceptions.h"
 #include "native/zip/ZipWriter.h"
 
 namespace kxpack {

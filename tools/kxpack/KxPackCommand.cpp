@@ -5,7 +5,7 @@
 #include <charconv>
 #include <optional>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "kxpack/ContentPacker.h"
 #include "kxpack/PackageReader.h"
 

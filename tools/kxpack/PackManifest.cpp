@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 
 namespace kxpack {
 namespace {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <limits>
 
-#include "engine/AssetBundle.h"
-#include "engine/Exceptions.h"
-#include "engine/Log.h"
-#include "engine/TextAsset.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/Log.h"
+#include "engine/assets/TextAsset.h"
 #include "native/physfs/Physfs.h"
 #include "vfs/PhysFS.h"
 #include "vfs/PhysFSFileStream.h"

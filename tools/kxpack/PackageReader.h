@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AssetBundleFile.h"
+#include "engine/assets/AssetBundleFile.h"
 
 namespace kxpack {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "native/quicklz/Encoder.h"
 #include "protocol/OpcodeTable.h"
 

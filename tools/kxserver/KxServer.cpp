@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "kxserver/FrameReader.h"
 #include "kxserver/FrameWriter.h"
 #include "protocol/OpcodeTable.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "kxserver/KxServer.h"
 
 namespace kxserver {

@@ -15,7 +15,7 @@
 
 #include <google/protobuf/message.h>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "protocol/ProtocolMessages.h"
 
 namespace kxserver {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 
 namespace native::tween {
 

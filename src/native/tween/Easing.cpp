@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Mathf.h"
+#include "engine/math/Mathf.h"
 
 namespace native::tween {
 namespace {

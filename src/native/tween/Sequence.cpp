@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "native/tween/TweenManager.h"
 
 namespace native::tween {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Exceptions.h"
-#include "engine/Mathf.h"
-#include "engine/Random.h"
-#include "engine/Transform.h"
+#include "engine/core/Exceptions.h"
+#include "engine/math/Mathf.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
 #include "native/tween/TweenManager.h"
 
 namespace native::tween {

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "engine/Quaternion.h"
-#include "engine/Vector3.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
 #include "native/tween/Tween.h"
 #include "native/tween/Tweener.h"
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "engine/Exceptions.h"
-#include "engine/Log.h"
-#include "engine/Object.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
 
 namespace native::tween {
 namespace {

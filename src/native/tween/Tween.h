@@ -31,7 +31,7 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 #include "native/tween/Easing.h"
 
 namespace engine {

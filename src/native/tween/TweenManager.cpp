@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Exceptions.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace native::tween {
 namespace {

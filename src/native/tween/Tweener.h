@@ -22,8 +22,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/Exceptions.h"
-#include "engine/Object.h"
+#include "engine/core/Exceptions.h"
+#include "engine/core/Object.h"
 #include "native/tween/Tween.h"
 #include "native/tween/TweenManager.h"
 #include "native/tween/TweenValue.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/Exceptions.h"
+#include "engine/core/Exceptions.h"
 #include "native/zip/ZipFormat.h"
 
 namespace native::zip {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AssetType.h"
+#include "engine/assets/AssetType.h"
 #include "script/binding/Stack.h"
 #include "script/binding/TypeToken.h"
 

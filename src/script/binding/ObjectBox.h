@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "script/binding/ClassInfo.h"
 #include "script/binding/LuaHeaders.h"
 

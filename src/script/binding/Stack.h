@@ -38,8 +38,8 @@
 
 #include "core/Exceptions.h"
 #include "core/Value.h"
-#include "engine/Object.h"
-#include "engine/Ref.h"
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
 #include "script/binding/Binder.h"
 #include "script/binding/ClassInfo.h"
 #include "script/binding/LuaHeaders.h"

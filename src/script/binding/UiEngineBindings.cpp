@@ -8,18 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/Color.h"
-#include "engine/ColorUtility.h"
-#include "engine/Graphic.h"
-#include "engine/Image.h"
-#include "engine/RawImage.h"
-#include "engine/RectTransform.h"
-#include "engine/RectTransformUtility.h"
-#include "engine/Selectable.h"
-#include "engine/Sprite.h"
-#include "engine/Text.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/math/Color.h"
+#include "engine/math/ColorUtility.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/Selectable.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Text.h"
 #include "script/binding/Bind.h"
 
 namespace kx {

@@ -1,0 +1,107 @@
+#include "engine/ui/Graphic.h"
+
+#include "engine/ui/Canvas.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/RectTransformUtility.h"
+
+namespace engine {
+
+Graphic::Graphic() = default;
+
+Graphic::Graphic(const Graphic& other)
+    : ScriptComponent(other),
+      RectDimensionsListener(other),
+      m_color(other.m_color),
+      m_raycastTarget(other.m_raycastTarget),
+      m_material(other.m_material),
+      m_rendererColor(other.m_rendererColor) {}
+
+Graphic::~Graphic() {
+  if (m_registered) Canvas::UnregisterGraphic(this);
+}
+
+void Graphic::SetColor(const Color& color) {
+  if (color.Equals(m_color)) return;
+  m_color = color;
+  SetVerticesDirty();
+}
+
+void Graphic::SetMaterial(Material* material) {
+  if (m_material.Get() == material) return;
+  m_material = material;
+  SetMaterialDirty();
+}
+
+void Graphic::SetVerticesDirty() { m_verticesDirty = true; }
+
+void Graphic::SetMaterialDirty() { m_materialDirty = true; }
+
+void Graphic::SetAllDirty() {
+  SetVerticesDirty();
+  SetMaterialDirty();
+}
+
+void Graphic::Rebuild() {
+  if (m_verticesDirty) {
+    m_verticesDirty = false;  // before the build: a build may mark the graphic dirty again
+    m_mesh.Clear();
+    OnPopulateMesh(m_mesh);
+    OnMeshBuilt(m_mesh);
+    ++m_rebuildCount;
+  }
+  m_materialDirty = false;
+}
+
+RectTransform* Graphic::GetRectTransform() const { return dynamic_cast<RectTransform*>(GetTransform()); }
+
+Canvas* Graphic::GetCanvas() const { return Canvas::FindCanvas(GetGameObject()); }
+
+Rect Graphic::GetPixelAdjustedRect() const {
+  const RectTransform* rt = GetRectTransform();
+  return rt != nullptr ? rt->GetRect() : Rect();
+}
+
+bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) const {
+  return RectTransformUtility::RectangleContainsScreenPoint(GetRectTransform(), screenPoint, eventCamera);
+}
+
+void Graphic::CrossFadeColor(const Color& target, float /*duration*/, bool /*ignoreTimeScale*/, bool useAlpha) {
+  m_rendererColor = useAlpha ? target : Color(target.r, target.g, target.b, m_rendererColor.a);
+}
+
+void Graphic::CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { m_rendererColor.a = alpha; }
+
+void Graphic::Awake() { RectTransform::Require(GetGameObject()); }
+
+void Graphic::OnEnable() {
+  m_registered = true;
+  Canvas::RegisterGraphic(this);
+  SetAllDirty();
+}
+
+void Graphic::OnDisable() {
+  m_registered = false;
+  Canvas::UnregisterGraphic(this);
+}
+
+void Graphic::OnDestroy() {
+  if (m_registered) {
+    m_registered = false;
+    Canvas::UnregisterGraphic(this);
+  }
+}
+
+void Graphic::OnPopulateMesh(UIMesh& mesh) {
+  const Rect r = GetPixelAdjustedRect();
+  const Color32 c = VertexColor();
+  const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+  const UIVertex quad[4] = {
+      {{x0, y0, 0.0f}, c, {0.0f, 0.0f}, {}},
+      {{x0, y1, 0.0f}, c, {0.0f, 1.0f}, {}},
+      {{x1, y1, 0.0f}, c, {1.0f, 1.0f}, {}},
+      {{x1, y0, 0.0f}, c, {1.0f, 0.0f}, {}},
+  };
+  mesh.AddQuad(quad);
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/ui/UIMesh.h"
+
+#include "engine/core/Exceptions.h"
+
+namespace engine {
+
+void UIMesh::Clear() {
+  m_positions.clear();
+  m_colors.clear();
+  m_uv0.clear();
+  m_uv1.clear();
+  m_indices.clear();
+}
+
+void UIMesh::AddVert(const Vector3& position, const Color32& color, const Vector2& uv0, const Vector2& uv1) {
+  m_positions.push_back(position);
+  m_colors.push_back(color);
+  m_uv0.push_back(uv0);
+  m_uv1.push_back(uv1);
+}
+
+void UIMesh::AddTriangle(int a, int b, int c) {
+  for (int i : {a, b, c}) {
+    if (i < 0 || i >= VertexCount()) {
+      throw ArgumentOutOfRangeException("A triangle index names no vertex of the mesh.", "index");
+    }
+  }
+  m_indices.push_back(a);
+  m_indices.push_back(b);
+  m_indices.push_back(c);
+}
+
+void UIMesh::AddQuad(const UIVertex (&corners)[4]) {
+  const int start = VertexCount();
+  for (const UIVertex& v : corners) AddVert(v);
+  AddTriangle(start, start + 1, start + 2);
+  AddTriangle(start + 2, start + 3, start);
+}
+
+void UIMesh::CheckIndex(int index) const {
+  if (index < 0 || index >= VertexCount()) throw IndexOutOfRangeException();
+}
+
+UIVertex UIMesh::GetVert(int index) const {
+  CheckIndex(index);
+  const auto i = static_cast<std::size_t>(index);
+  return {m_positions[i], m_colors[i], m_uv0[i], m_uv1[i]};
+}
+
+void UIMesh::SetVert(int index, const UIVertex& vertex) {
+  CheckIndex(index);
+  const auto i = static_cast<std::size_t>(index);
+  m_positions[i] = vertex.position;
+  m_colors[i] = vertex.color;
+  m_uv0[i] = vertex.uv0;
+  m_uv1[i] = vertex.uv1;
+}
+
+}  // namespace engine
