@@ -1,6 +1,8 @@
 #include "engine/ui/Graphic.h"
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasRaycastFilter.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransformUtility.h"
 
@@ -62,7 +64,25 @@ Rect Graphic::GetPixelAdjustedRect() const {
 }
 
 bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) const {
-  return RectTransformUtility::RectangleContainsScreenPoint(GetRectTransform(), screenPoint, eventCamera);
+  if (!RectTransformUtility::RectangleContainsScreenPoint(GetRectTransform(), screenPoint, eventCamera)) return false;
+  bool ignoreParentGroups = false;
+  for (const Transform* t = GetTransform(); t != nullptr;) {
+    bool lastLevel = false;
+    for (Component* c : t->GetGameObject()->GetAllComponents()) {
+      if (auto* canvas = dynamic_cast<Canvas*>(c); canvas != nullptr && canvas->IsEnabled() && canvas->GetOverrideSorting()) {
+        lastLevel = true;
+      }
+      const auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(c);
+      if (filter == nullptr || !c->IsActiveAndEnabled()) continue;
+      if (const auto* group = dynamic_cast<const CanvasGroup*>(c)) {
+        if (ignoreParentGroups) continue;
+        if (group->GetIgnoreParentGroups()) ignoreParentGroups = true;
+      }
+      if (!filter->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
+    }
+    t = lastLevel ? nullptr : t->GetParent();
+  }
+  return true;
 }
 
 void Graphic::CrossFadeColor(const Color& target, float /*duration*/, bool /*ignoreTimeScale*/, bool useAlpha) {

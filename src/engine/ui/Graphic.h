@@ -66,8 +66,15 @@ class Graphic : public ScriptComponent, public RectDimensionsListener {
   void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
 
   // Whether a pointer at the screen point falls on the graphic's rectangle, seen through the event
-  // camera (null for an overlay canvas). The caller checks raycastTarget and activity.
+  // camera (null for an overlay canvas), and every enabled raycast filter (canvas groups, rect
+  // masks) on the object and above it, up to the first canvas that overrides sorting, lets it
+  // through. Canvas groups above one that ignores parent groups have no say. The caller checks
+  // raycastTarget and activity.
   virtual bool Raycast(const Vector2& screenPoint, const Camera* eventCamera) const;
+
+  // Culled: wholly outside the rect masks above it, so neither drawn nor hit (set by the canvas).
+  bool IsCulled() const { return m_culled; }
+  void SetCulled(bool culled) { m_culled = culled; }
 
   void OnRectTransformDimensionsChange() override { SetVerticesDirty(); }
   void RemapReferences(const ObjectRemap& remap) override { remap.Apply(m_material); }
@@ -94,6 +101,7 @@ class Graphic : public ScriptComponent, public RectDimensionsListener {
   bool m_verticesDirty = true;
   bool m_materialDirty = true;
   bool m_registered = false;
+  bool m_culled = false;
   std::uint64_t m_rebuildCount = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/core/Log.h"
 
@@ -51,31 +53,46 @@ void Selectable::SetSpriteState(const SpriteState& state) {
   UpdateState(true);
 }
 
+bool Selectable::IsInteractable() const { return m_interactable && CanvasGroup::AllowsInteraction(GetGameObject()); }
+
 SelectionState Selectable::GetCurrentSelectionState() const {
   if (!IsInteractable()) return SelectionState::Disabled;
   if (m_pointerDown) return SelectionState::Pressed;
+  if (m_hasSelection) return SelectionState::Selected;
   if (m_pointerInside) return SelectionState::Highlighted;
   return SelectionState::Normal;
 }
 
-void Selectable::OnPointerEnter() {
+void Selectable::OnPointerEnter(PointerEventData& /*eventData*/) {
   m_pointerInside = true;
   UpdateState(false);
 }
 
-void Selectable::OnPointerExit() {
+void Selectable::OnPointerExit(PointerEventData& /*eventData*/) {
   m_pointerInside = false;
   UpdateState(false);
 }
 
-void Selectable::OnPointerDown() {
-  if (!IsUsable()) return;
+void Selectable::OnPointerDown(PointerEventData& eventData) {
+  if (eventData.button != PointerEventData::InputButton::Left || !IsUsable()) return;
+  if (EventSystem* system = EventSystem::GetCurrent()) system->SetSelectedGameObject(GetGameObject(), &eventData);
   m_pointerDown = true;
   UpdateState(false);
 }
 
-void Selectable::OnPointerUp() {
+void Selectable::OnPointerUp(PointerEventData& eventData) {
+  if (eventData.button != PointerEventData::InputButton::Left) return;
   m_pointerDown = false;
+  UpdateState(false);
+}
+
+void Selectable::OnSelect(BaseEventData& /*eventData*/) {
+  m_hasSelection = true;
+  UpdateState(false);
+}
+
+void Selectable::OnDeselect(BaseEventData& /*eventData*/) {
+  m_hasSelection = false;
   UpdateState(false);
 }
 
@@ -88,6 +105,7 @@ void Selectable::OnEnable() { UpdateState(true); }
 void Selectable::OnDisable() {
   m_pointerInside = false;
   m_pointerDown = false;
+  m_hasSelection = false;
   DoStateTransition(SelectionState::Normal, true);
 }
 
@@ -127,27 +145,6 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
   }
 }
 
-std::uint64_t UIEvent::AddListener(Callback callback) {
-  const std::uint64_t id = m_nextId++;
-  if (callback) m_listeners.emplace_back(id, std::move(callback));
-  return id;
-}
-
-void UIEvent::RemoveListener(std::uint64_t id) {
-  std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
-}
-
-void UIEvent::Invoke() const {
-  const auto listeners = m_listeners;  // a listener may add or remove listeners
-  for (const auto& [id, callback] : listeners) {
-    try {
-      callback();
-    } catch (const std::exception& e) {
-      Log::Exception(e);
-    }
-  }
-}
-
 Button::Button() = default;
 Button::Button(const Button& other) : Selectable(other) {}
 Button::~Button() = default;
@@ -156,5 +153,12 @@ void Button::Press() {
   if (!IsUsable()) return;
   m_onClick.Invoke();
 }
+
+void Button::OnPointerClick(PointerEventData& eventData) {
+  if (eventData.button != PointerEventData::InputButton::Left) return;
+  Press();
+}
+
+void Button::OnSubmit(BaseEventData& /*eventData*/) { Press(); }
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 // An interface element the player can use: an interactable switch and a transition that shows its
 // state on a target graphic (a colour tint through the graphic's canvas colour, or a sprite swap on
 // a target image; both instant headless). Without a target graphic when it wakes, it takes the
-// first graphic on its object. Pointer input drives the state through the On* members, which the
-// event system calls.
+// first graphic on its object. The event system drives the state through the handlers: enter and
+// exit (highlighted while inside), down and up of the left button (pressed while held; a press
+// also selects it), select and deselect (selected while it is the event system's selection).
+// Canvas groups above it that forbid interaction make it non-interactable.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/ScriptComponent.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/EventInterfaces.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 
@@ -37,15 +41,23 @@ struct SpriteState {
   Ref<Sprite> disabledSprite;
 };
 
-class Selectable : public ScriptComponent {
+class Selectable : public ScriptComponent,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public ISelectHandler,
+                   public IDeselectHandler {
   KX_COMPONENT(Selectable)
 
   Selectable();
   Selectable(const Selectable& other);
   ~Selectable() override;
 
-  bool IsInteractable() const { return m_interactable; }
-  // Changing it shows the new state at once.
+  // Its own flag, and every canvas group above it allows interaction.
+  bool IsInteractable() const;
+  // Its own flag. Changing it shows the new state at once.
+  bool GetInteractable() const { return m_interactable; }
   void SetInteractable(bool value);
   Graphic* GetTargetGraphic() const { return m_targetGraphic.Get(); }
   void SetTargetGraphic(Graphic* graphic);
@@ -62,10 +74,16 @@ class Selectable : public ScriptComponent {
   bool IsUsable() const { return IsInteractable() && IsActiveAndEnabled(); }
   SelectionState GetCurrentSelectionState() const;
 
-  virtual void OnPointerEnter();
-  virtual void OnPointerExit();
-  virtual void OnPointerDown();
-  virtual void OnPointerUp();
+  void OnPointerEnter(PointerEventData& eventData) override;
+  void OnPointerExit(PointerEventData& eventData) override;
+  void OnPointerDown(PointerEventData& eventData) override;
+  void OnPointerUp(PointerEventData& eventData) override;
+  void OnSelect(BaseEventData& eventData) override;
+  void OnDeselect(BaseEventData& eventData) override;
+  // The state flags, for widgets that draw more than the transition.
+  bool IsPointerInside() const { return m_pointerInside; }
+  bool IsPointerDown() const { return m_pointerDown; }
+  bool HasSelection() const { return m_hasSelection; }
 
   void Awake() override;
   void OnEnable() override;
@@ -86,27 +104,10 @@ class Selectable : public ScriptComponent {
   Ref<Sprite> m_normalSprite;  // the target image's sprite before a swap
   bool m_pointerInside = false;
   bool m_pointerDown = false;
+  bool m_hasSelection = false;
 };
 
-// A list of callbacks run in the order they were added.
-class UIEvent {
- public:
-  using Callback = std::function<void()>;
-  // The returned id removes the listener again.
-  std::uint64_t AddListener(Callback callback);
-  void RemoveListener(std::uint64_t id);
-  void RemoveAllListeners() { m_listeners.clear(); }
-  int GetListenerCount() const { return static_cast<int>(m_listeners.size()); }
-  // Every listener present when the call starts, in order; one that throws is logged and the
-  // others still run.
-  void Invoke() const;
-
- private:
-  std::vector<std::pair<std::uint64_t, Callback>> m_listeners;
-  std::uint64_t m_nextId = 1;
-};
-
-class Button : public Selectable {
+class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
   KX_COMPONENT(Button)
 
   Button();
@@ -117,8 +118,9 @@ class Button : public Selectable {
   UIEvent& GetOnClick() { return m_onClick; }
   // The click: runs the listeners when the button is usable.
   void Press();
-  virtual void OnPointerClick() { Press(); }
-  virtual void OnSubmit() { Press(); }
+  // A click of the left button presses it.
+  void OnPointerClick(PointerEventData& eventData) override;
+  void OnSubmit(BaseEventData& eventData) override;
 
  private:
   UIEvent m_onClick;

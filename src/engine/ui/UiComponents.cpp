@@ -5,8 +5,13 @@
 #include <type_traits>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/math/ColorUtility.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -70,7 +75,7 @@ void GraphicFields(ComponentClassBuilder<T>& b) {
 
 template <class T>
 void SelectableFields(ComponentClassBuilder<T>& b) {
-  Property<bool>(b, "interactable", &T::IsInteractable, &T::SetInteractable);
+  Property<bool>(b, "interactable", &T::GetInteractable, &T::SetInteractable);
   Property<SelectableTransition>(b, "transition", &T::GetTransition, &T::SetTransition);
   ObjectProperty<Graphic>(b, "targetGraphic", &T::GetTargetGraphic, &T::SetTargetGraphic);
 }
@@ -145,6 +150,27 @@ void RegisterUiComponents() {
     auto b = ComponentRegistry::Register<Button>();
     SelectableFields(b);
   }
+  {
+    auto b = ComponentRegistry::Register<CanvasGroup>();
+    Property<float>(b, "alpha", &CanvasGroup::GetAlpha, &CanvasGroup::SetAlpha);
+    Property<bool>(b, "interactable", &CanvasGroup::GetInteractable, &CanvasGroup::SetInteractable);
+    Property<bool>(b, "blocksRaycasts", &CanvasGroup::GetBlocksRaycasts, &CanvasGroup::SetBlocksRaycasts);
+    Property<bool>(b, "ignoreParentGroups", &CanvasGroup::GetIgnoreParentGroups, &CanvasGroup::SetIgnoreParentGroups);
+  }
+  {
+    auto b = ComponentRegistry::Register<GraphicRaycaster>();
+    Property<bool>(b, "ignoreReversedGraphics", &GraphicRaycaster::GetIgnoreReversedGraphics,
+                   &GraphicRaycaster::SetIgnoreReversedGraphics);
+  }
+  {
+    auto b = ComponentRegistry::Register<EventSystem>();
+    Property<bool>(b, "sendNavigationEvents", &EventSystem::GetSendNavigationEvents,
+                   &EventSystem::SetSendNavigationEvents);
+    Property<int>(b, "pixelDragThreshold", &EventSystem::GetPixelDragThreshold, &EventSystem::SetPixelDragThreshold);
+    ObjectProperty<GameObject>(b, "firstSelectedGameObject", &EventSystem::GetFirstSelectedGameObject,
+                               &EventSystem::SetFirstSelectedGameObject);
+  }
+  ComponentRegistry::Register<EventTrigger>();
 }
 
 }  // namespace engine

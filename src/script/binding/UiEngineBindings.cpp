@@ -217,7 +217,7 @@ void BindSelectables(lua::Binder& binder) {
   using engine::Selectable;
   binder.Class<Selectable>("Selectable")
       .Base<engine::Component>()
-      .Property("interactable", &Selectable::IsInteractable, &Selectable::SetInteractable)
+      .Property("interactable", &Selectable::GetInteractable, &Selectable::SetInteractable)
       .Property("targetGraphic", &Selectable::GetTargetGraphic, &Selectable::SetTargetGraphic)
       .Property("image", &Selectable::GetImage)
       .Property("transition", &Selectable::GetTransition, &Selectable::SetTransition)

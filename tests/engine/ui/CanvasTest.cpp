@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PointerEventData.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
@@ -608,14 +609,15 @@ TEST_F(CanvasTest, ButtonClicksOnlyWhenInteractable) {
   button->GetOnClick().RemoveListener(failing);
   button->SetInteractable(false);
   EXPECT_EQ(image->GetCanvasRendererColor(), button->GetColors().disabledColor);
-  button->OnPointerClick();
+  engine::PointerEventData pointer;
+  button->OnPointerClick(pointer);
   EXPECT_TRUE(calls.empty());
   button->SetInteractable(true);
   EXPECT_EQ(image->GetCanvasRendererColor(), button->GetColors().normalColor);
-  button->OnPointerDown();
+  button->OnPointerDown(pointer);
   EXPECT_EQ(image->GetCanvasRendererColor(), button->GetColors().pressedColor);
-  button->OnPointerUp();
-  button->OnPointerClick();
+  button->OnPointerUp(pointer);
+  button->OnPointerClick(pointer);
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
   button->SetEnabled(false);
   button->Press();
