@@ -3,6 +3,7 @@
 
 #include "script/binding/Bind.h"
 #include "ui/CustomInputModule.h"
+#include "ui/EventTriggerListener.h"
 #include "ui/LuaUIBehaviour.h"
 #include "ui/UIImage.h"
 #include "ui/UIManager.h"
@@ -24,6 +25,9 @@ void BindPanels(lua::Binder& binder) {
       .Method("AddClick", Pick<void(Button*, B::Action)>(&B::AddClick))
       .Overload(Pick<void(Transform*, B::Action)>(&B::AddClick))
       .Overload(Pick<void(GameObject*, B::Action, Button*)>(&B::AddClick))
+      .Method("AddEvent", Pick<void(Button*, LuaUIBehaviouraEvent)>(&B::AddEvent))
+      .Overload(Pick<void(Transform*, LuaUIBehaviouraEvent)>(&B::AddEvent))
+      .Overload(Pick<void(GameObject*, LuaUIBehaviouraEvent, Button*)>(&B::AddEvent))
       .Method("RemoveClick", Pick<void(GameObject*)>(&B::RemoveClick))
       .Overload(Pick<void(Transform*)>(&B::RemoveClick))
       .Overload(Pick<void(Button*)>(&B::RemoveClick))
@@ -49,6 +53,7 @@ void RegisterUiBindings(lua::Binder& binder) {
   UIText::Register();
   // The input module is placed by scenes, not reached by scripts: registered, not bound.
   CustomInputModule::Register();
+  EventTriggerListener::Register();
   binder.Class<UIImage>("UIImage").Base<engine::Image>().Property("Gray", &UIImage::GetGray, &UIImage::SetGray);
   binder.Class<UIText>("UIText")
       .Base<engine::Text>()

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.h"
+#include "ui/EventTriggerListener.h"
 
 namespace kx {
 
@@ -31,6 +32,28 @@ void LuaUIBehaviour::AddClick(engine::Button* button, Action action) {
 void LuaUIBehaviour::AddClick(engine::Transform* transform, Action action) {
   if (!engine::Object::IsAlive(transform)) return;
   AddClick(transform->GetGameObject(), std::move(action), nullptr);
+}
+
+void LuaUIBehaviour::AddEvent(engine::GameObject* object, LuaUIBehaviouraEvent event, engine::Button* button) {
+  if (!engine::Object::IsAlive(object)) return;
+  Register(object, button);
+  EventTriggerListener* listener = EventTriggerListener::Get(object, std::move(event));
+  listener->onClick = &LuaUIBehaviour::OnEvent;
+}
+
+void LuaUIBehaviour::AddEvent(engine::Button* button, LuaUIBehaviouraEvent event) {
+  if (!engine::Object::IsAlive(button)) return;
+  AddEvent(button->GetGameObject(), std::move(event), button);
+}
+
+void LuaUIBehaviour::AddEvent(engine::Transform* transform, LuaUIBehaviouraEvent event) {
+  if (!engine::Object::IsAlive(transform)) return;
+  AddEvent(transform->GetGameObject(), std::move(event), nullptr);
+}
+
+void LuaUIBehaviour::OnEvent(const LuaUIBehaviouraEvent& action, engine::GameObject* go, const std::string& type,
+                             const engine::Vector2& position) {
+  if (action) action(type, go, position);
 }
 
 void LuaUIBehaviour::RemoveClick(engine::GameObject* object) {

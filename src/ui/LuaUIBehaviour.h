@@ -38,6 +38,14 @@ class LuaUIBehaviour {
   void AddClick(engine::Button* button, Action action);
   void AddClick(engine::Transform* transform, Action action);
 
+  // Registers object -> button (the transform form stores none; a duplicate is an
+  // ArgumentException) and points the object's EventTriggerListener at this registry, so that
+  // pointer down and up reach `event`. Nothing for a null object. The listener stays on the object
+  // after RemoveClick and keeps reporting.
+  void AddEvent(engine::GameObject* object, LuaUIBehaviouraEvent event, engine::Button* button);
+  void AddEvent(engine::Button* button, LuaUIBehaviouraEvent event);
+  void AddEvent(engine::Transform* transform, LuaUIBehaviouraEvent event);
+
   // Removes every click listener of the registered button and forgets the object; nothing for a
   // null or unregistered one.
   void RemoveClick(engine::GameObject* object);
@@ -48,6 +56,10 @@ class LuaUIBehaviour {
   // Every registered button loses its click listeners; the registry is emptied.
   void ClearClick();
   void Reset() { ClearClick(); }
+
+  // The bridge AddEvent installs on the listener: hands the pointer event on to the script.
+  static void OnEvent(const LuaUIBehaviouraEvent& action, engine::GameObject* go, const std::string& type,
+                      const engine::Vector2& position);
 
   const std::map<int, Registration>& Registrations() const { return m_buttonClicks; }
 

@@ -9,6 +9,7 @@
 #include "core/UtilManager.h"
 #include "engine/assets/AssetType.h"
 #include "engine/core/Log.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "native/tween/Easing.h"
 #include "native/tween/TransformTweens.h"
@@ -120,6 +121,8 @@ void UIManager::CreateUI(std::int32_t uiID, const std::string& abname, const std
   DoFrameSize(copy);
   copy->GetTransform()->SetParent(GetParentCanvas(panelType), false);
   if (!battle) {
+    // A template that brings its own raycaster keeps it: a second would report every hit twice.
+    if (copy->GetComponent<engine::GraphicRaycaster>() == nullptr) copy->AddComponent<engine::GraphicRaycaster>();
     auto* canvas = copy->GetComponent<engine::Canvas>();
     canvas->SetOverrideSorting(true);
     canvas->SetSortingOrder(order);

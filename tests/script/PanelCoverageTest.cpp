@@ -12,7 +12,8 @@ using kxtest::Exposed;
 const Exposed kRows[] = {
     {"UIManager", "CreateUI", kStatic}, {"UIManager", "ShowUI", kStatic}, {"UIManager", "HideUI", kStatic},
     {"UIManager", "DestroyUI", kStatic}, {"UIManager", "Enlarge", kStatic}, {"UIManager", "LeftToCenter", kStatic},
-    {"LuaUIBehaviour", "AddClick", kMethod}, {"LuaUIBehaviour", "RemoveClick", kMethod},
+    {"LuaUIBehaviour", "AddClick", kMethod}, {"LuaUIBehaviour", "AddEvent", kMethod},
+    {"LuaUIBehaviour", "RemoveClick", kMethod},
     {"LuaUIBehaviour", "Reset", kMethod},
 };
 
