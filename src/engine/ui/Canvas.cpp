@@ -8,6 +8,7 @@
 #include "engine/core/Exceptions.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/render/Screen.h"
@@ -135,7 +136,9 @@ void Canvas::ForceUpdateCanvases() {
   const std::vector<Graphic*> graphics = r.graphics;  // a rebuild may register or drop others
   for (Graphic* g : graphics) {
     if (std::find(r.graphics.begin(), r.graphics.end(), g) == r.graphics.end()) continue;
-    if (Object::IsAlive(g) && (g->IsVerticesDirty() || g->IsMaterialDirty())) g->Rebuild();
+    if (!Object::IsAlive(g)) continue;
+    RectMask2D::UpdateClipping(*g);
+    if (g->IsVerticesDirty() || g->IsMaterialDirty()) g->Rebuild();
   }
 }
 

@@ -7,7 +7,8 @@
 // canvas is placed by its own transform.
 //
 // Graphics marked dirty rebuild their meshes in the frame's canvas-rebuild phase, after LateUpdate;
-// top canvases take the screen's size in that phase too. The phase handler is installed while any
+// every graphic takes its clipping from the rect masks above it and top canvases take the screen's
+// size in that phase too. The phase handler is installed while any
 // canvas or graphic is enabled and removed when the last one goes, so it is never stale after an
 // engine reset (which destroys them all).
 

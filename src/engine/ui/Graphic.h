@@ -72,9 +72,17 @@ class Graphic : public ScriptComponent, public RectDimensionsListener {
   // raycastTarget and activity.
   virtual bool Raycast(const Vector2& screenPoint, const Camera* eventCamera) const;
 
-  // Culled: wholly outside the rect masks above it, so neither drawn nor hit (set by the canvas).
+  // The clip rectangle of the rect masks above it, in the root canvas's space (a renderer would
+  // cut the mesh to it), and whether it lies wholly outside, so that it is neither drawn nor hit.
+  // The canvas sets them in its rebuild phase.
+  bool IsClipped() const { return m_clipped; }
+  const Rect& GetClipRect() const { return m_clipRect; }
   bool IsCulled() const { return m_culled; }
-  void SetCulled(bool culled) { m_culled = culled; }
+  void SetClipping(bool clipped, const Rect& clipRect, bool culled) {
+    m_clipped = clipped;
+    m_clipRect = clipRect;
+    m_culled = culled;
+  }
 
   void OnRectTransformDimensionsChange() override { SetVerticesDirty(); }
   void RemapReferences(const ObjectRemap& remap) override { remap.Apply(m_material); }
@@ -101,7 +109,9 @@ class Graphic : public ScriptComponent, public RectDimensionsListener {
   bool m_verticesDirty = true;
   bool m_materialDirty = true;
   bool m_registered = false;
+  bool m_clipped = false;
   bool m_culled = false;
+  Rect m_clipRect;
   std::uint64_t m_rebuildCount = 0;
 };
 

@@ -9,14 +9,22 @@ void UIMesh::Clear() {
   m_colors.clear();
   m_uv0.clear();
   m_uv1.clear();
+  m_normals.clear();
+  m_tangents.clear();
   m_indices.clear();
 }
 
 void UIMesh::AddVert(const Vector3& position, const Color32& color, const Vector2& uv0, const Vector2& uv1) {
-  m_positions.push_back(position);
-  m_colors.push_back(color);
-  m_uv0.push_back(uv0);
-  m_uv1.push_back(uv1);
+  AddVert(UIVertex{position, color, uv0, uv1});
+}
+
+void UIMesh::AddVert(const UIVertex& vertex) {
+  m_positions.push_back(vertex.position);
+  m_colors.push_back(vertex.color);
+  m_uv0.push_back(vertex.uv0);
+  m_uv1.push_back(vertex.uv1);
+  m_normals.push_back(vertex.normal);
+  m_tangents.push_back(vertex.tangent);
 }
 
 void UIMesh::AddTriangle(int a, int b, int c) {
@@ -44,7 +52,7 @@ void UIMesh::CheckIndex(int index) const {
 UIVertex UIMesh::GetVert(int index) const {
   CheckIndex(index);
   const auto i = static_cast<std::size_t>(index);
-  return {m_positions[i], m_colors[i], m_uv0[i], m_uv1[i]};
+  return {m_positions[i], m_colors[i], m_uv0[i], m_uv1[i], m_normals[i], m_tangents[i]};
 }
 
 void UIMesh::SetVert(int index, const UIVertex& vertex) {
@@ -54,6 +62,8 @@ void UIMesh::SetVert(int index, const UIVertex& vertex) {
   m_colors[i] = vertex.color;
   m_uv0[i] = vertex.uv0;
   m_uv1[i] = vertex.uv1;
+  m_normals[i] = vertex.normal;
+  m_tangents[i] = vertex.tangent;
 }
 
 }  // namespace engine

@@ -15,6 +15,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -171,6 +173,19 @@ void RegisterUiComponents() {
                                &EventSystem::SetFirstSelectedGameObject);
   }
   ComponentRegistry::Register<EventTrigger>();
+  ComponentRegistry::Register<RectMask2D>();
+  {
+    auto b = ComponentRegistry::Register<ScrollRect>();
+    ObjectProperty<RectTransform>(b, "content", &ScrollRect::GetContent, &ScrollRect::SetContent);
+    ObjectProperty<RectTransform>(b, "viewport", &ScrollRect::GetViewport, &ScrollRect::SetViewport);
+    Property<bool>(b, "horizontal", &ScrollRect::GetHorizontal, &ScrollRect::SetHorizontal);
+    Property<bool>(b, "vertical", &ScrollRect::GetVertical, &ScrollRect::SetVertical);
+    Property<ScrollRectMovementType>(b, "movementType", &ScrollRect::GetMovementType, &ScrollRect::SetMovementType);
+    Property<float>(b, "elasticity", &ScrollRect::GetElasticity, &ScrollRect::SetElasticity);
+    Property<bool>(b, "inertia", &ScrollRect::GetInertia, &ScrollRect::SetInertia);
+    Property<float>(b, "decelerationRate", &ScrollRect::GetDecelerationRate, &ScrollRect::SetDecelerationRate);
+    Property<float>(b, "scrollSensitivity", &ScrollRect::GetScrollSensitivity, &ScrollRect::SetScrollSensitivity);
+  }
 }
 
 }  // namespace engine

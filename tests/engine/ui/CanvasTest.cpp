@@ -649,3 +649,29 @@ TEST_F(CanvasTest, SpriteSwapShowsTheStateSprite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasTest, UiVerticesCarryTheFixedNormalTangentAndTheEnginesByteRule) {
+  EXPECT_TRUE(engine::UIVertex{}.normal.Equals({0, 0, -1}));
+  const engine::Vector4 tangent = engine::UIVertex{}.tangent;
+  EXPECT_EQ(std::vector<float>({tangent.x, tangent.y, tangent.z, tangent.w}), std::vector<float>({1, 0, 0, -1}));
+
+  Canvas* canvas = MakeCanvas();
+  auto* image = MakeChild("image", canvas->GetTransform())->AddComponent<Image>();
+  // Halves go to even, like every float-to-byte colour conversion of the engine.
+  image->SetColor(Color(0.5f, 2.5f / 255.0f, 1.5f / 255.0f, 1.0f));
+  kxtest::Frame();
+  const UIMesh& mesh = image->GetMesh();
+  ASSERT_EQ(mesh.VertexCount(), 4);
+  ASSERT_EQ(mesh.Normals().size(), 4u);
+  ASSERT_EQ(mesh.Tangents().size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const engine::UIVertex v = mesh.GetVert(i);
+    EXPECT_TRUE(v.normal.Equals({0, 0, -1})) << i;
+    EXPECT_EQ(std::vector<float>({v.tangent.x, v.tangent.y, v.tangent.z, v.tangent.w}), std::vector<float>({1, 0, 0, -1}));
+    EXPECT_EQ(v.color, Color32(128, 2, 2, 255)) << i;
+  }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/RectMask2D.h"
 #include "support/TestSupport.h"
 #include "UiEventTestSupport.h"
 
@@ -135,6 +136,43 @@ TEST_F(GraphicRaycasterTest, OverlayCanvasesComeBeforeCameraCanvases) {
   MakeBox("on overlay", overlay->GetTransform(), 0, 0, 100, 100);
   const std::vector<std::string> hits = HitsAt({10, 10});
   EXPECT_EQ(hits, (std::vector<std::string>{"on overlay", "on camera canvas"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicRaycasterTest, ARectMaskClipsHitsAndTheCanvasCullsWhatLiesOutside) {
+  Canvas* canvas = MakeRaycastCanvas("canvas");
+  engine::Image* view = MakeBox("view", canvas->GetTransform(), 100, 100, 100, 100);
+  auto* mask = view->GetGameObject()->AddComponent<engine::RectMask2D>();
+  engine::Image* row = MakeBox("row", view->GetTransform(), 0, 50, 300, 20);
+  engine::Image* below = MakeBox("below", view->GetTransform(), 0, -60, 100, 50);
+  engine::Image* edge = MakeBox("edge", view->GetTransform(), 100, 0, 20, 20);
+  engine::Image* outside = MakeBox("outside", canvas->GetTransform(), 500, 500, 10, 10);
+
+  EXPECT_EQ(HitsAt({110, 155}), (std::vector<std::string>{"row", "view"}));
+  // The row reaches past the mask: not hit there.
+  EXPECT_TRUE(HitsAt({250, 155}).empty());
+
+  // The canvas phase: clip rectangles in the root canvas's space, and culling.
+  EXPECT_TRUE(row->IsClipped());
+  EXPECT_FALSE(row->IsCulled());
+  EXPECT_FLOAT_EQ(row->GetClipRect().x, 100.0f - 568.0f);  // the canvas's origin is the screen's centre
+  EXPECT_FLOAT_EQ(row->GetClipRect().width, 100.0f);
+  EXPECT_TRUE(below->IsCulled());
+  EXPECT_TRUE(edge->IsCulled());  // touching the mask's edge only
+  EXPECT_FALSE(outside->IsClipped());
+  EXPECT_FALSE(outside->IsCulled());
+
+  // Scrolled into view, it is drawn and hit again.
+  below->GetRectTransform()->SetAnchoredPosition({0, 0});
+  EXPECT_EQ(HitsAt({110, 110}), (std::vector<std::string>{"below", "view"}));
+  EXPECT_FALSE(below->IsCulled());
+
+  mask->SetEnabled(false);
+  EXPECT_EQ(HitsAt({250, 155}), (std::vector<std::string>{"row"}));
+  EXPECT_FALSE(row->IsClipped());
 }
 
 }  // namespace
