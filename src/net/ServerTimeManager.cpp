@@ -1,7 +1,12 @@
 #include "net/ServerTimeManager.h"
 
+#include <limits>
+
+#include <fmt/format.h>
+
 #include "core/SingletonRegistry.h"
 #include "engine/core/Date.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "net/NetworkManager.h"
 #include "net/QuickListReader.h"
@@ -18,6 +23,7 @@ struct ClockState {
   std::int64_t lastReceiveClientTime = 0;
   std::int64_t lastReceiveServerTime = 0;
   float checkTime = 0.0f;
+  bool overflowLogged = false;  // one error line per accepted answer, not one per read
 };
 
 ClockState& State() {
@@ -52,8 +58,22 @@ void ServerTimeManager::Update() {
 std::int64_t ServerTimeManager::GetClientTime() { return engine::Date::UnixMillisecondsNow(); }
 
 std::int64_t ServerTimeManager::GetServerTime() {
-  const ClockState& s = State();
-  return s.lastReceiveServerTime + GetClientTime() - s.lastReceiveClientTime;
+  ClockState& s = State();
+  // The server's time comes from outside: an estimate beyond the 64-bit range saturates.
+  const std::int64_t now = GetClientTime();
+  std::int64_t elapsed = 0;
+  std::int64_t estimate = 0;
+  const bool elapsedOverflow = __builtin_sub_overflow(now, s.lastReceiveClientTime, &elapsed);
+  if (!elapsedOverflow && !__builtin_add_overflow(s.lastReceiveServerTime, elapsed, &estimate)) return estimate;
+  const bool ahead = elapsedOverflow ? now > s.lastReceiveClientTime : elapsed > 0;
+  estimate = ahead ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  if (!s.overflowLogged) {
+    s.overflowLogged = true;
+    engine::Log::Error(fmt::format("ServerTimeManager: the server time {0} cannot advance by the local clock; "
+                                   "the estimate saturates at {1}",
+                                   s.lastReceiveServerTime, estimate));
+  }
+  return estimate;
 }
 
 void ServerTimeManager::QueryServerTime() {
@@ -76,6 +96,7 @@ void ServerTimeManager::HandleServerTime(SERVER_CUSTOM_MESSAGE_ENUM /*msgType*/,
   ClockState& s = State();
   s.lastReceiveClientTime = now;
   s.lastReceiveServerTime = serverTime;
+  s.overflowLogged = false;
 }
 
 }  // namespace kx

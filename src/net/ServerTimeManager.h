@@ -26,7 +26,9 @@ class ServerTimeManager : public ManagerTemplate<ServerTimeManager> {
 
   // Milliseconds since 1970-01-01 00:00:00 UTC.
   static std::int64_t GetClientTime();
-  // The server's time as of now: the last accepted server time advanced by the local clock.
+  // The server's time as of now: the last accepted server time advanced by the local clock. An
+  // estimate beyond the 64-bit range (a server time near its end) saturates, with one error line per
+  // accepted answer.
   static std::int64_t GetServerTime();
   // Sends the query (command 4 with the client time) and notes when.
   static void QueryServerTime();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -79,6 +80,30 @@ TEST_F(ServerTimeManagerTest, AnAcceptedAnswerSetsTheClockAndTheLocalClockAdvanc
   // The local clock set back below the answer's arrival runs the estimate back too.
   now -= 300;
   EXPECT_EQ(ServerTimeManager::GetServerTime(), server - 50);
+}
+
+TEST_F(ServerTimeManagerTest, AServerTimeAtTheEndOfTheRangeSaturatesWithOneErrorLine) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  Answer({VarListTypes::Qword(kStart), VarListTypes::Qword(kMax)});
+  EXPECT_EQ(ServerTimeManager::GetServerTime(), kMax);  // no time has passed yet
+  now += 1;
+  EXPECT_EQ(ServerTimeManager::GetServerTime(), kMax);
+  now += 60'000;
+  EXPECT_EQ(ServerTimeManager::GetServerTime(), kMax);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "saturates"), 1);
+
+  // The other end, with the local clock set back below the answer's arrival.
+  log.Clear();
+  Answer({VarListTypes::Qword(now), VarListTypes::Qword(kMin + 10)});
+  now -= 11;
+  EXPECT_EQ(ServerTimeManager::GetServerTime(), kMin);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "saturates"), 1);
+
+  // A sound answer later gives exact estimates again.
+  Answer({VarListTypes::Qword(now), VarListTypes::Qword(5'000)});
+  now += 7;
+  EXPECT_EQ(ServerTimeManager::GetServerTime(), 5'007);
 }
 
 TEST_F(ServerTimeManagerTest, OnlyAnAnswerToAQueryNotLaterThanNowIsTaken) {
