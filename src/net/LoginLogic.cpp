@@ -15,6 +15,8 @@
 #include "net/EventMessage.h"
 #include "net/NetworkManager.h"
 #include "protocol/ProtocolMessages.h"
+#include "script/LuaManager.h"
+#include "script/binding/VmCore.h"
 
 namespace kx {
 
@@ -71,6 +73,21 @@ struct Subscription {
       {E::EngineSetLoginString, &LoginLogic::HandleSetLoginString}, \
       {E::EngineServerErrorCode, &LoginLogic::HandleLoginFailed},   \
   }
+
+LoginLogic::LoginLogic() {
+  // Scripts construct inside a call into the current machine; C++ callers do not.
+  if (const LuaEnvEx* env = LuaManager::GetLuaEnv(); env != nullptr && env->Core() && env->Core()->IsInCall()) {
+    m_madeByScript = true;
+    m_script = env->Core();
+  }
+}
+
+bool LoginLogic::Acts() const {
+  if (!m_madeByScript) return true;
+  const std::shared_ptr<lua::VmCore> owner = m_script.lock();
+  const LuaEnvEx* env = LuaManager::GetLuaEnv();
+  return owner != nullptr && !owner->IsClosed() && env != nullptr && env->Core() == owner;
+}
 
 LoginLogic::~LoginLogic() {
   StopTimeout();
@@ -185,9 +202,13 @@ int LoginLogic::DistinctSrvId() { return State().distinctSrvId; }
 const std::string& LoginLogic::ReconnectToken() { return State().reconnectToken; }
 int LoginLogic::OprId() { return State().oprId; }
 
-void LoginLogic::HandleConnected(GameEventTypes /*eventType*/, const GameEventArgs& /*args*/) { Call(socketConnected); }
+void LoginLogic::HandleConnected(GameEventTypes /*eventType*/, const GameEventArgs& /*args*/) {
+  if (!Acts()) return;
+  Call(socketConnected);
+}
 
 void LoginLogic::HandleConnectFailed(GameEventTypes /*eventType*/, const GameEventArgs& /*args*/) {
+  if (!Acts()) return;
   engine::Log::Info("OnConnectServerFailed");
   NetworkManager::Disconnect();
   Call(socketFailed);
@@ -195,6 +216,10 @@ void LoginLogic::HandleConnectFailed(GameEventTypes /*eventType*/, const GameEve
 
 void LoginLogic::HandleLoginSuccess(GameEventTypes /*eventType*/, const GameEventArgs& args) {
   const std::shared_ptr<const pb::LoginSuccessMsg> msg = MessageArg<pb::LoginSuccessMsg>(args);
+  if (!Acts()) {
+    StopTimeout();
+    return;
+  }
   engine::Log::Info("LoginSuccess");
   m_loginPending = false;
   // Stopped before the scripts hear of it, so a callback that relogs in keeps its own time-out.
@@ -211,13 +236,14 @@ void LoginLogic::HandleLoginSuccess(GameEventTypes /*eventType*/, const GameEven
 }
 
 void LoginLogic::HandleSetLoginString(GameEventTypes /*eventType*/, const GameEventArgs& args) {
+  // Shared state, not an act of this flow: kept whatever machine made the flow.
   State().reconnectToken = MessageArg<pb::LoginTokenMsg>(args)->token();
 }
 
 // Error codes that come while no login waits for its answer belong to the game, not to the login.
 void LoginLogic::HandleLoginFailed(GameEventTypes /*eventType*/, const GameEventArgs& args) {
   const std::int32_t code = MessageArg<pb::ServerErrorCodeMsg>(args)->errorcode();
-  if (!m_loginPending) return;
+  if (!m_loginPending || !Acts()) return;
   m_loginPending = false;
   engine::Log::Info(fmt::format("OnLoginFailed{0}", code));
   StopTimeout();
@@ -225,6 +251,7 @@ void LoginLogic::HandleLoginFailed(GameEventTypes /*eventType*/, const GameEvent
 }
 
 void LoginLogic::HandleExitLoginScene(GameEventTypes /*eventType*/, const GameEventArgs& /*args*/) {
+  if (!Acts()) return;
   Call(exitLoginScene);
   StopTimeout();
 }
@@ -237,6 +264,7 @@ void LoginLogic::StopTimeout() {
 engine::Task LoginLogic::ReloginTimeout() {
   co_await engine::WaitForSeconds(RELOGIN_TIMEOUT);
   m_SoundRoutine = nullptr;
+  if (!Acts()) co_return;
   NetworkManager::Disconnect();
   Call(gameReset);
 }

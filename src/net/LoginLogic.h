@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/GameEventCallback.h"
@@ -20,6 +21,10 @@
 
 namespace engine {
 class Component;
+}
+
+namespace kx::lua {
+class VmCore;
 }
 
 namespace kx {
@@ -39,7 +44,10 @@ class LoginLogic {
   std::function<void()> createRoleAct;
   std::function<void()> gameReset;
 
-  LoginLogic() = default;
+  // A flow made by a script (while the Lua host's current machine runs) belongs to that machine:
+  // once a host reset has replaced it, the flow stops acting (no role choice, no disconnect, no
+  // time-out). One made from C++ always acts.
+  LoginLogic();
   // Drops the subscriptions and the time-out task, which both point at this instance.
   ~LoginLogic();
   LoginLogic(const LoginLogic&) = delete;
@@ -72,6 +80,8 @@ class LoginLogic {
   void DeleteRole();
 
   bool IsRegistered() const { return m_isRegister; }
+  // False once the script machine that made this flow is no longer the host's current one.
+  bool Acts() const;
   std::int64_t Guid() const { return m_guid; }
   // A relogin is waiting for its login success.
   bool IsReloginPending() const;
@@ -107,6 +117,8 @@ class LoginLogic {
   // A login was sent and neither its success nor its refusal has come yet.
   bool m_loginPending = false;
   engine::Coroutine m_SoundRoutine;
+  bool m_madeByScript = false;
+  std::weak_ptr<lua::VmCore> m_script;
 };
 
 }  // namespace kx

@@ -12,6 +12,7 @@
 #include "HostTestSupport.h"
 #include "core/GameEventManager.h"
 #include "engine/core/Date.h"
+#include "engine/core/Engine.h"
 #include "net/LoginLogic.h"
 #include "net/LuaNetworkManager.h"
 #include "net/NetworkManager.h"
@@ -118,6 +119,47 @@ TEST_F(NetBindingsTest, ALoginFlowLeftRegisteredNeverCallsIntoAReplacedMachine) 
     kx::GameEventManager::RaiseEvent(kx::GameEventTypes::ConnectedToServer);
     EXPECT_TRUE(NetworkManager::GetCustomCallbackList(4242).empty());
   }
+}
+
+// A flow that outlives its machine (held from C++ here, as a callback kept elsewhere would hold it)
+// does nothing once a host reset has replaced that machine: no disconnect at its relogin time-out or
+// on a failed connection, no role choice on a login success.
+TEST_F(NetBindingsTest, ALoginFlowOfAReplacedMachineStopsActing) {
+  kxtest::LoopbackServer server;
+  Run("logic = LoginLogic.New() logic:Register()");
+  const auto flow = Eval<std::shared_ptr<kx::LoginLogic>>("logic");
+  ASSERT_TRUE(flow->Acts());
+  kx::LoginLogic fromCpp;  // made outside any script: it belongs to no machine
+  NetworkManager::Connect("127.0.0.1", server.Port());
+  server.Accept();
+  ASSERT_TRUE(kxtest::FramesUntil([] { return NetworkManager::Connected(); }));
+  flow->ReLogin();
+  ASSERT_TRUE(flow->IsReloginPending());
+
+  LuaNetworkManager::ClearServerCustom();
+  kx::LuaManager::Deinitialize();
+  kx::LuaManager::Initialize();
+  EXPECT_FALSE(flow->Acts());
+  EXPECT_TRUE(fromCpp.Acts());
+
+  for (int i = 0; i < 31; ++i) engine::Engine::RunFrame(1.0f);
+  EXPECT_FALSE(flow->IsReloginPending());
+  EXPECT_TRUE(NetworkManager::Connected());
+
+  log.Clear();
+  kx::GameEventManager::RaiseEvent(kx::GameEventTypes::ConnectServerFailed);
+  auto success = std::make_shared<pb::LoginSuccessMsg>();
+  success->add_players()->set_rguid(10001);
+  kx::GameEventManager::RaiseEvent(kx::GameEventTypes::EngineLoginSuccess,
+                                   {kx::Value::FromObject(std::shared_ptr<const pb::LoginSuccessMsg>(success))});
+  EXPECT_EQ(flow->Guid(), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Info, "OnConnectServerFailed"), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Info, "LoginSuccess"), 0);
+  EXPECT_TRUE(NetworkManager::Connected());
+  // Nothing but the ready barrier reached the server after the relogin's own (session) login.
+  EXPECT_EQ(server.ReadFrame().first, 7);
+  NetworkManager::SendReady();
+  EXPECT_EQ(server.ReadFrame().first, 5);
 }
 
 #ifdef KX_NET_BINDINGS_WITH_SERVER
