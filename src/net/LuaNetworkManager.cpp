@@ -81,13 +81,14 @@ void LuaNetworkManager::InitManager() {
   LoginLogic::SetTaskOwner(this);
 }
 
+// Replaces the base's destruction step: the singleton is not marked as quitting, so a later
+// Instance() makes a new facade (its state is static) rather than none for the rest of the process.
 void LuaNetworkManager::OnDestroy() {
   if (m_isLive) {
     m_isLive = false;
     m_luaTableCaches.clear();
     ClearServerCustom();
   }
-  ManagerTemplate<LuaNetworkManager>::OnDestroy();
 }
 
 void LuaNetworkManager::ResetForTests() {

@@ -287,6 +287,12 @@ TEST_F(LuaNetworkManagerTest, TeardownEmptiesTheCachesAndClearsTheRegistrations)
   RaiseErrorCode(5);
   ASSERT_EQ(Calls(), 1);
   EXPECT_EQ(Eval<std::string>("calls[1][1]"), "code");
+
+  // Its own destruction step leaves the singleton able to start again (not marked as quitting).
+  EXPECT_FALSE(LuaNetworkManager::IsApplicationQuiting());
+  ASSERT_NE(LuaNetworkManager::Instance(), nullptr);
+  Run("LuaNetworkManager.SetServerCustomCallBack(onMessage) LuaNetworkManager.RegisterServerCustom(500)");
+  EXPECT_EQ(NetworkManager::GetCustomCallbackList(500).size(), 1u);
 }
 
 TEST_F(LuaNetworkManagerTest, AfterAHostResetNothingOfTheOldMachineIsUsed) {

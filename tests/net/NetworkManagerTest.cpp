@@ -217,6 +217,26 @@ TEST_F(NetworkManagerTest, TheManagersEndClosesTheSocketWithoutAnEvent) {
   EXPECT_FALSE(NetworkManager::Connected());
 }
 
+// The manager replaces the base's destruction step: it is not marked as quitting, and the manager
+// made next runs over the same socket and subscriptions, none of them made twice.
+TEST_F(NetworkManagerTest, AManagerMadeAgainAfterItsEndKeepsOneSocketAndOneSubscriptionEach) {
+  kx::GameSocket* socket = NetworkManager::Socket();
+  engine::Object::DestroyImmediate(NetworkManager::Instance()->GetGameObject());
+  EXPECT_FALSE(NetworkManager::IsApplicationQuiting());
+  NetworkManager* again = NetworkManager::Instance();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(NetworkManager::Socket(), socket);
+
+  log.Clear();
+  GameEventManager::RaiseEvent(GameEventTypes::EngineSetLoginString, {});  // no message: one error per handler
+  EXPECT_EQ(log.Count(engine::LogType::Error, "LoginTokenMsg"), 1);
+
+  LoopbackServer server;
+  ConnectTo(server);
+  NetworkManager::SendReady();
+  EXPECT_EQ(server.Read(5), (Bytes{0x01, 0x00, 0x00, 0x00, 0x05}));
+}
+
 // A second copy placed in a scene goes at once and leaves the live connection alone.
 TEST_F(NetworkManagerTest, ADuplicateLeavesTheConnectionUp) {
   LoopbackServer server;
