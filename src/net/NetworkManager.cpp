@@ -17,6 +17,7 @@
 #include "net/QuickListSend.h"
 #include "net/SceneManager.h"
 #include "protocol/VarListTypes.h"
+#include "replica/LuaVoManager.h"
 #include "replica/NetObject.h"
 #include "replica/NetObjectManager.h"
 #include "replica/NetScene.h"
@@ -45,6 +46,9 @@ struct NetState {
 
   std::unique_ptr<GameSocket> socket;
   std::optional<std::string> loginString;
+  // The subscriptions are made once for the process: a manager made again after its object was
+  // destroyed finds them in place.
+  bool subscribed = false;
 
   NetworkManager::CallbackMap eventMap;        // the system's own callbacks
   NetworkManager::CallbackMap customEventMap;  // script callbacks
@@ -55,8 +59,6 @@ struct NetState {
   // Sends may come from any thread; the reused message is refilled and framed under this lock.
   std::mutex customMsgLock;
   pb::ClientCustomMsg customMsg;
-
-  ServerMessageHooks hooks;
 };
 
 // Never destroyed: the socket lives for the process, and its I/O thread is not joined at exit,
@@ -70,12 +72,12 @@ void ResetForTests() {
   NetState& s = State();
   s.socket.reset();
   s.loginString.reset();
+  s.subscribed = false;
   s.eventMap.clear();
   s.customEventMap.clear();
   s.serverCustomMsgTasks.clear();
   s.freeTasks.clear();
   s.taskStopwatch.Reset();
-  s.hooks = ServerMessageHooks();
   std::lock_guard lock(s.customMsgLock);
   s.customMsg.Clear();
 }
@@ -124,6 +126,13 @@ void CheckViewSlot(std::int32_t slot, const char* message) {
   }
 }
 
+// A message without the part that names its target is dropped: its default would read as object 0.
+template <class Part>
+const Part& Required(bool present, const Part& part, const char* message, const char* field) {
+  if (!present) throw ArgumentException(fmt::format("{0} has no {1}: the message is dropped", message, field), field);
+  return part;
+}
+
 // The target of a record message; null when the replica holds none.
 std::shared_ptr<NetObject> RecordTarget(const pb::RecOpTarget& rec, const char* message) {
   // The view kinds ignore the scene index; the others read a slot with it.
@@ -142,7 +151,7 @@ void AddSceneObject(std::int32_t domain, const pb::AddSceneObjectMsg& msg) {
   if (NetObjectManager::MainPlayer()) return;
   NetObjectManager::AddSceneObject(0, obj);
   const pb::Position& pos = msg.objpos();  // the default instance reads 0, 0, 0
-  if (const auto hook = State().hooks.createEntity) hook(obj, pos.x(), pos.y(), pos.z());
+  LuaVoManager::CreateEntity(obj, pos.x(), pos.y(), pos.z());
 }
 
 template <class Callback, class Slot>
@@ -166,7 +175,10 @@ void NetworkManager::InitManager() {
   GameEventManager::Instance();
   if (!s.socket) s.socket = std::make_unique<GameSocket>();
 
-  for (const Subscription& sub : Subscriptions()) GameEventManager::RegisterEvent(sub.eventType, sub.handler);
+  if (!s.subscribed) {
+    s.subscribed = true;
+    for (const Subscription& sub : Subscriptions()) GameEventManager::RegisterEvent(sub.eventType, sub.handler);
+  }
 
   InitCustomMessageDispatcher();
 }
@@ -202,12 +214,15 @@ std::span<const NetworkManager::Subscription> NetworkManager::Subscriptions() {
   return kSubscriptions;
 }
 
+// Replaces the base's destruction step: the singleton is not marked as quitting, so a later
+// Instance() makes a new manager over the same static state (socket, registries, subscriptions)
+// instead of leaving the session without its per-frame step.
 void NetworkManager::OnDestroy() {
   // Only the live instance owns the connection; a duplicate's teardown leaves it alone.
   if (m_ownsSocket) {
+    m_ownsSocket = false;
     if (GameSocket* socket = State().socket.get()) socket->OnClose();
   }
-  ManagerTemplate<NetworkManager>::OnDestroy();
 }
 
 void NetworkManager::Update() { ExecuteServerCustom(); }
@@ -238,10 +253,6 @@ void NetworkManager::HandleSetLoginString(GameEventTypes /*eventType*/, const Ga
 }
 
 // --- server message handlers -------------------------------------------------------------------
-
-void NetworkManager::SetServerMessageHooks(ServerMessageHooks hooks) { State().hooks = std::move(hooks); }
-
-const ServerMessageHooks& NetworkManager::GetServerMessageHooks() { return State().hooks; }
 
 void NetworkManager::HandleDeclarePropertyTable(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::DeclareAttrDictMsg>(args);
@@ -282,14 +293,17 @@ void NetworkManager::HandleSetSceneProperty(GameEventTypes, const GameEventArgs&
 
 void NetworkManager::HandleSetObjectProperty(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::SetObjectAttrMsg>(args);
-  const pb::SetObjectAttrEntry& info = msg->setattrinfo();
+  const pb::SetObjectAttrEntry& info =
+      Required(msg->has_setattrinfo(), msg->setattrinfo(), "SetObjectAttrMsg", "SetAttrInfo");
   const std::shared_ptr<NetObject> obj = NetObjectManager::GetNetObject(msg->objidtype(), info.objid());
   if (!obj) return;
   obj->SetProperites(info.objattrs());
   // An object in a view carries the view's id.
   const auto view = NetObjectManager::GetView(static_cast<std::int64_t>(static_cast<std::int32_t>(obj->ID())));
   if (!view) return;
-  if (const auto hook = State().hooks.viewObjectUpdate) hook(obj->ID(), view->IndexOf(obj.get()), obj);
+  // The scripts get the view id as the low 32 bits of the object's id.
+  LuaVoManager::ViewObjectUpdate(static_cast<std::int32_t>(static_cast<std::uint32_t>(obj->ID())),
+                                 view->IndexOf(obj.get()), obj);
 }
 
 void NetworkManager::HandleCreateView(GameEventTypes, const GameEventArgs& args) {
@@ -298,7 +312,7 @@ void NetworkManager::HandleCreateView(GameEventTypes, const GameEventArgs& args)
   auto view = std::make_shared<NetView>(msg->cviewid(), msg->cap());
   view->SetProperites(msg->objattrs());
   NetObjectManager::AddView(view);
-  if (const auto hook = State().hooks.addView) hook(view);
+  LuaVoManager::AddView(view);
 }
 
 void NetworkManager::HandleDeleteView(GameEventTypes, const GameEventArgs& args) {
@@ -341,6 +355,7 @@ void NetworkManager::HandleViewChange(GameEventTypes, const GameEventArgs& args)
 
 void NetworkManager::HandleRecordAddRow(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::RecAddRowMsg>(args);
+  Required(msg->has_rec(), msg->rec(), "RecAddRowMsg", "Rec");
   if (const auto obj = RecordTarget(msg->rec(), "RecAddRowMsg")) {
     obj->AddRecordRow(msg->rec().recindex(), msg->row(), msg->rowcount(), msg->data().args());
   }
@@ -348,33 +363,31 @@ void NetworkManager::HandleRecordAddRow(GameEventTypes, const GameEventArgs& arg
 
 void NetworkManager::HandleRecordRemoveRow(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::RecRmRowMsg>(args);
+  Required(msg->has_rec(), msg->rec(), "RecRmRowMsg", "Rec");
   if (const auto obj = RecordTarget(msg->rec(), "RecRmRowMsg")) obj->RemoveRecordRow(msg->rec().recindex(), msg->row());
 }
 
 void NetworkManager::HandleRecordSetValue(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::RecChangeMsg>(args);
+  Required(msg->has_rec(), msg->rec(), "RecChangeMsg", "Rec");
   const auto obj = RecordTarget(msg->rec(), "RecChangeMsg");
   if (!obj) return;
-  // The whole message is dropped for one bad row, rather than half applied.
-  for (const pb::SetRecEntry& entry : msg->data()) {
-    if (entry.row() < 0 || entry.row() >= NetObject::MAX_RECORD_ROWS) {
-      throw ArgumentOutOfRangeException(fmt::format("RecChangeMsg names row {0}, outside the record bound of {1} rows",
-                                                    entry.row(), NetObject::MAX_RECORD_ROWS),
-                                        "Row");
-    }
-  }
-  const int count = msg->data_size();
-  for (int i = 0; i < count; ++i) obj->SetRecordValue(msg->rec().recindex(), msg->data(i), i == count - 1);
+  // Checked whole (rows, columns, values) before the first entry is set.
+  obj->SetRecordValues(msg->rec().recindex(), msg->data());
 }
 
 void NetworkManager::HandleRecordClear(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::ClearRecMsg>(args);
+  Required(msg->has_rec(), msg->rec(), "ClearRecMsg", "Rec");
   if (const auto obj = RecordTarget(msg->rec(), "ClearRecMsg")) obj->ClearRecord(msg->rec().recindex());
 }
 
 void NetworkManager::HandleSetMultiObjectProp(GameEventTypes, const GameEventArgs& args) {
   const auto msg = MessageArg<pb::SetMultiObjAttrsMsg>(args);
   const std::int32_t sceneIndex = msg->syncdatadomaintype();
+  for (const pb::SetObjectAttrMsg& entry : msg->setobjectattrmsgs()) {
+    Required(entry.has_setattrinfo(), entry.setattrinfo(), "SetMultiObjAttrsMsg", "SetAttrInfo");
+  }
   for (const pb::SetObjectAttrMsg& entry : msg->setobjectattrmsgs()) {
     if (entry.objidtype() == pb::SceneObject || entry.objidtype() == pb::Scene) {
       CheckSceneIndex(sceneIndex, "SetMultiObjAttrsMsg");

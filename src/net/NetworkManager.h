@@ -2,7 +2,9 @@
 // The network manager: owns the game socket, keeps the login token the server hands out, sends the
 // client's fixed requests and its custom messages, runs the server's custom messages on the main
 // thread in time slices of about 3 ms per frame, and applies every other decoded server message to
-// the replica (declared tables, scene 0 and its objects, container views, records).
+// the replica (declared tables, scene 0 and its objects, container views, records). The scripts
+// hear of new entities, views and view-object changes through the object facade's statics
+// (LuaVoManager), which need no facade object: nothing is lost whatever the order of creation.
 //
 // All members are static; the component exists for its creation step (the socket and the event
 // subscriptions), its per-frame step (the custom-message queue) and its teardown (the socket is
@@ -39,19 +41,6 @@ class GameSocket;
 class NetObject;
 class NetView;
 class QuickListSend;
-
-// Where the server message handlers hand over to the script object facade (the level switch is
-// called directly: SceneManager). The facade installs its ends when it starts; an empty slot is
-// skipped, so the replica is kept up to date whether or not it exists yet.
-struct ServerMessageHooks {
-  // An object joined scene 0 while there is no main player yet: the object and its position.
-  std::function<void(const std::shared_ptr<NetObject>& obj, float x, float y, float z)> createEntity;
-  // A container view was created and registered.
-  std::function<void(const std::shared_ptr<NetView>& view)> addView;
-  // An object held by a view changed attributes: the object's id, its slot, the object.
-  std::function<void(std::int64_t viewID, std::int32_t index, const std::shared_ptr<NetObject>& obj)>
-      viewObjectUpdate;
-};
 
 // A received custom message waiting for its turn (or a spent record kept for reuse).
 struct CustomMessageTask {
@@ -148,9 +137,6 @@ class NetworkManager : public ManagerTemplate<NetworkManager> {
   // Every subscription, in the order the creation step makes them.
   static std::span<const Subscription> Subscriptions();
 
-  static void SetServerMessageHooks(ServerMessageHooks hooks);
-  static const ServerMessageHooks& GetServerMessageHooks();
-
   // Each takes the decoded message as the event's only argument (ArgumentException without it)
   // and runs on the main thread. A target the replica does not hold (object, scene, view) drops the
   // message silently. Bounds on server counts and indexes (record rows, view slots, scene indexes)
@@ -179,7 +165,9 @@ class NetworkManager : public ManagerTemplate<NetworkManager> {
   static void HandleViewChange(GameEventTypes eventType, const GameEventArgs& args);
   static void HandleRecordAddRow(GameEventTypes eventType, const GameEventArgs& args);
   static void HandleRecordRemoveRow(GameEventTypes eventType, const GameEventArgs& args);
-  // Every entry's row is checked against the record bound before the first one is applied.
+  // The whole message is checked (rows, columns, values, totals) before the first entry is set.
+  // The record messages without their Rec, and the attribute messages without their SetAttrInfo,
+  // are dropped with an error line.
   static void HandleRecordSetValue(GameEventTypes eventType, const GameEventArgs& args);
   static void HandleRecordClear(GameEventTypes eventType, const GameEventArgs& args);
   // The batch's domain is the scene index of every entry; no view update.

@@ -1,5 +1,5 @@
-// The replica as scripts see it: the objects and views the object facade hands them, the registry
-// they come from, and the facade itself (LuaVoManager).
+// The replica as scripts see it: the objects and views the object facade hands them, the rows a
+// record listener hands over, the registry they come from, and the facade itself (LuaVoManager).
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "replica/LuaVoManager.h"
 #include "replica/NetObject.h"
 #include "replica/NetObjectManager.h"
+#include "replica/NetObjectRow.h"
 #include "replica/NetView.h"
 #include "script/binding/Bind.h"
 
@@ -21,6 +22,9 @@ using lua::Out;
 Value Unboxed(const BoxedValue& box) { return box ? *box : Value(); }
 
 void BindObjects(lua::Binder& binder) {
+  binder.Class<NetObjectRow>("NetObjectRow")
+      .Property("Count", &NetObjectRow::Count)
+      .Method("get_Item", &NetObjectRow::GetItem);
   binder.Class<NetObject>("NetObject")
       .Property("ID", &NetObject::ID)
       .Property("ConfigID", &NetObject::ConfigID)

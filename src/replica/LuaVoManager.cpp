@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "net/NetworkManager.h"
 #include "replica/NetObjectManager.h"
+#include "replica/NetObjectRow.h"
 #include "script/LuaManager.h"
 
 namespace kx {
@@ -88,6 +88,14 @@ NetObjectRecordChangeCallback LuaVoManager::RecordListenerFor(const ScriptFuncti
       [fn](NetObject& obj, const std::string& name, NetObjectRecordChangeTypes type, std::int32_t row,
            std::int32_t column, const BoxedValue& oldValue) {
         if (!LuaManager::IsCurrentFunction(fn)) return;
+        // A removed row reaches the script as a row it can read, not as the replica's own list.
+        if (type == NetObjectRecordChangeTypes::RemoveRow && oldValue) {
+          if (auto cells = oldValue->AsObject<NetObject::Row>()) {
+            const Value removed = Value::FromObject(std::make_shared<NetObjectRow>(std::move(cells)));
+            fn.Call<void>(SharedOf(obj), name, static_cast<std::int32_t>(type), row, column, removed);
+            return;
+          }
+        }
         fn.Call<void>(SharedOf(obj), name, static_cast<std::int32_t>(type), row, column, Peek(oldValue));
       });
 }
@@ -197,13 +205,22 @@ void LuaVoManager::RegisterRecordChangeCallBack(const std::string& name, const S
     RegisterRecordChangeCallBack2(player, name, cb);
     return;
   }
+  if (cb.IsEmpty()) {
+    m_WaitRegisters.erase(name);
+    return;
+  }
   m_WaitRegisters[name] = cb;
 }
 
 void LuaVoManager::RegisterRecordChangeCallBack2(const std::shared_ptr<NetObject>& obj, const std::string& name,
                                                  const ScriptFunction& cb) {
   Require(obj);
-  obj->RegisterRecordChange(name, cb.IsEmpty() ? NetObjectRecordChangeCallback() : RecordListenerFor(cb));
+  // nil clears, as in the waiting form: an empty listener left in place would fail every change.
+  if (cb.IsEmpty()) {
+    obj->UnregisterRecordChange(name, NetObjectRecordChangeCallback());
+    return;
+  }
+  obj->RegisterRecordChange(name, RecordListenerFor(cb));
 }
 
 void LuaVoManager::MoveWaitRegisters() {
@@ -287,17 +304,7 @@ const NetViewChangeCallback& Forwarding() {
 
 }  // namespace
 
-void LuaVoManager::InitManager() {
-  ServerMessageHooks hooks = NetworkManager::GetServerMessageHooks();
-  hooks.createEntity = [](const std::shared_ptr<NetObject>& obj, float x, float y, float z) {
-    CreateEntity(obj, x, y, z);
-  };
-  hooks.addView = [](const std::shared_ptr<NetView>& view) { AddView(view); };
-  // The handlers pass the whole view-object id; the facade takes the view id from its low 32 bits.
-  hooks.viewObjectUpdate = [](std::int64_t viewID, std::int32_t index, const std::shared_ptr<NetObject>& obj) {
-    ViewObjectUpdate(static_cast<std::int32_t>(static_cast<std::uint32_t>(viewID & 0xFFFFFFFF)), index, obj);
-  };
-  NetworkManager::SetServerMessageHooks(std::move(hooks));
-}
+// The component only carries the view-creation task; the handlers call the statics directly.
+void LuaVoManager::InitManager() {}
 
 }  // namespace kx

@@ -88,7 +88,8 @@ class LuaVoManager : public ManagerTemplate<LuaVoManager> {
 
   // ---- records; the forms ending in 2 take the object ----
 
-  // Without a main player the registration waits under the name (replacing a waiting one).
+  // Without a main player the registration waits under the name (replacing a waiting one). A nil
+  // callback clears the name's listener (or its waiting registration) in both forms.
   static void RegisterRecordChangeCallBack(const std::string& name, const ScriptFunction& cb);
   static void RegisterRecordChangeCallBack2(const std::shared_ptr<NetObject>& obj, const std::string& name,
                                             const ScriptFunction& cb);
@@ -119,8 +120,8 @@ class LuaVoManager : public ManagerTemplate<LuaVoManager> {
                                 std::int32_t index1, const std::shared_ptr<NetObject>& value);
 
  protected:
-  // Connects the server message handlers to the facade: new entities, views and view-object
-  // updates reach the scripts from then on.
+  // Nothing to set up: the server message handlers reach the statics whether or not the component
+  // exists, and AddView creates it on first use for its task.
   void InitManager() override;
 
  private:

@@ -67,6 +67,19 @@ void CheckColumnBound(std::int64_t columns) {
 
 std::int32_t Count(const NetObject::Record& record) { return static_cast<std::int32_t>(record.size()); }
 
+// A row's weight in the cells total: its cells and one for its place.
+std::int64_t Weight(const NetObject::RowPtr& row) { return 1 + (row ? static_cast<std::int64_t>(row->size()) : 0); }
+std::int64_t Weight(const NetObject::Record& record) {
+  std::int64_t total = 0;
+  for (const NetObject::RowPtr& row : record) total += Weight(row);
+  return total;
+}
+std::int64_t Weight(const NetObject::RecordMap& records) {
+  std::int64_t total = 0;
+  for (const auto& entry : records) total += Weight(entry.second);
+  return total;
+}
+
 BoxedValue BoxRow(NetObject::RowPtr row) {
   if (!row) return nullptr;
   return Box(Value::FromObject(std::move(row)));
@@ -85,6 +98,7 @@ NetObject::Row TakeValues(QuickList<Value>& varList, std::int32_t index, std::in
 // A record found for reading: one of ours (client or server), or a bound default record.
 struct NetObject::FoundRecord {
   const Record* record = nullptr;
+  bool server = false;  // a server record: its rows read as wide as declared
   std::shared_ptr<ServerEngineDataManager::Record> defaults;
 
   bool Found() const { return record != nullptr || defaults != nullptr; }
@@ -94,6 +108,34 @@ struct NetObject::FoundRecord {
     return 0;
   }
 };
+
+// ---- lifetime and totals ----
+
+NetObject::LiveCount::LiveCount() {
+  if (s_liveObjects >= MAX_OBJECTS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("The replica holds {0} objects, the most it takes; no more is made", s_liveObjects), "objects");
+  }
+  ++s_liveObjects;
+}
+
+NetObject::LiveCount::~LiveCount() { --s_liveObjects; }
+
+NetObject::~NetObject() { s_totalRecordCells -= m_cells; }
+
+void NetObject::CheckCells(std::int64_t more) {
+  if (more > 0 && s_totalRecordCells + more > MAX_TOTAL_RECORD_CELLS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("A change of {0} record cells would pass the replica's total of {1} cells ({2} in use)", more,
+                    MAX_TOTAL_RECORD_CELLS, s_totalRecordCells),
+        "cells");
+  }
+}
+
+void NetObject::AddCells(std::int64_t delta) {
+  m_cells += delta;
+  s_totalRecordCells += delta;
+}
 
 // ---- declared tables ----
 
@@ -215,25 +257,37 @@ void NetObject::AddRecordRow(std::int32_t recordIndex, std::int32_t rowIndex, st
   auto it = m_records.find(name);
   const std::int64_t held = it == m_records.end() ? 0 : static_cast<std::int64_t>(it->second.size());
   CheckRowBound(std::max<std::int64_t>(held, rowIndex) + rowCount);
+  const std::int64_t values = static_cast<std::int64_t>(rowCount) * columns;
+  if (values > data.size()) throw IndexOutOfRangeException();
+  CheckCells(std::max<std::int64_t>(0, rowIndex - held) + values + rowCount);
+
+  // Every row is built (and every value converted) before the record changes.
+  Record rows;
+  rows.reserve(static_cast<std::size_t>(rowCount));
+  int next = 0;  // values are read row after row, column after column
+  for (std::int32_t r = 0; r < rowCount; ++r) {
+    auto row = std::make_shared<Row>();
+    row->reserve(static_cast<std::size_t>(columns));
+    for (std::int32_t c = 0; c < columns; ++c) {
+      row->push_back(Box(VarListUtil::ToObject(data.Get(next++), GetRecordColType(recordIndex, c))));
+    }
+    rows.push_back(std::move(row));
+  }
 
   if (it == m_records.end()) {
     it = m_records.emplace(name, Record()).first;
     it->second.reserve(static_cast<std::size_t>(rowIndex) + static_cast<std::size_t>(rowCount));
   }
   Record& record = it->second;
-  while (Count(record) < rowIndex) record.push_back(nullptr);
-
-  int next = 0;  // values are read row after row, column after column
-  for (std::int32_t r = rowIndex; r < rowIndex + rowCount; ++r) {
-    auto row = std::make_shared<Row>();
-    row->reserve(static_cast<std::size_t>(columns));
-    for (std::int32_t c = 0; c < columns; ++c) {
-      if (next >= data.size()) throw IndexOutOfRangeException();
-      row->push_back(Box(VarListUtil::ToObject(data.Get(next++), GetRecordColType(recordIndex, c))));
-    }
-    record.insert(record.begin() + r, std::move(row));
+  std::int64_t added = 0;
+  while (Count(record) < rowIndex) {
+    record.push_back(nullptr);
+    ++added;
   }
+  // The later rows move once, whatever the number of rows inserted.
+  record.insert(record.begin() + rowIndex, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   record.shrink_to_fit();
+  AddCells(added + values + rowCount);
 
   for (std::int32_t i = 0; i < rowCount; ++i) {
     CallRecordListener(name, NetObjectRecordChangeTypes::AddRow, rowIndex + i, -1, nullptr);
@@ -248,6 +302,7 @@ void NetObject::RemoveRecordRow(std::int32_t recordIndex, std::int32_t rowIndex)
   if (rowIndex < 0 || rowIndex >= Count(record)) throw IndexOutOfRangeException();
   RowPtr removed = std::move(record[static_cast<std::size_t>(rowIndex)]);
   record.erase(record.begin() + rowIndex);
+  AddCells(-Weight(removed));
   CallRecordListener(name, NetObjectRecordChangeTypes::RemoveRow, rowIndex, -1, BoxRow(std::move(removed)));
 }
 
@@ -259,24 +314,112 @@ void NetObject::SetRecordValue(std::int32_t recordIndex, const KXEngineProtocol:
   SetRecordValueFromServer(name, setRecEntry.row(), setRecEntry.column(), std::move(value), is_end);
 }
 
+void NetObject::SetRecordValues(std::int32_t recordIndex, const SetRecEntries& entries) {
+  const auto& declared = DeclaredRecord(recordIndex);
+  const std::string name = declared.recname();
+  const std::int32_t width = GetRecordColumnNum(name);  // what SetRecordValueFromServer holds a row to
+  auto it = m_records.find(name);
+  const Record* record = it == m_records.end() ? nullptr : &it->second;
+  const std::int64_t held = record ? static_cast<std::int64_t>(record->size()) : 0;
+
+  // The whole message first: bounds, columns, values, and what it adds to the totals.
+  std::vector<BoxedValue> values;
+  values.reserve(static_cast<std::size_t>(entries.size()));
+  std::int64_t rows = held;
+  std::int64_t upper = 0;  // cells the entries could add at most: each as a new cell
+  for (const KXEngineProtocol::SetRecEntry& entry : entries) {
+    const std::int32_t row = entry.row();
+    const std::int32_t col = entry.column();
+    if (row < 0 || row >= MAX_RECORD_ROWS) {
+      throw ArgumentOutOfRangeException(
+          fmt::format("A change of record {0} names row {1}, outside the bound of {2} rows", name, row, MAX_RECORD_ROWS),
+          "Row");
+    }
+    if (col < 0 || col >= width || col >= MAX_RECORD_COLUMNS) {
+      throw ArgumentOutOfRangeException(
+          fmt::format("A change of record {0} names column {1}, outside its {2} columns", name, col, width), "Column");
+    }
+    values.push_back(Box(VarListUtil::ToObject(entry.attrvalue(), GetRecordColType(recordIndex, col))));
+    rows = std::max<std::int64_t>(rows, static_cast<std::int64_t>(row) + 1);
+    upper += col + 1;
+  }
+  if (s_totalRecordCells + (rows - held) + upper > MAX_TOTAL_RECORD_CELLS) {
+    // Close to the bound: count exactly what the rows need beyond what they hold.
+    std::unordered_map<std::int32_t, std::int32_t> widest;
+    for (const KXEngineProtocol::SetRecEntry& entry : entries) {
+      std::int32_t& need = widest[entry.row()];
+      need = std::max(need, entry.column() + 1);
+    }
+    std::int64_t more = rows - held;
+    for (const auto& [row, need] : widest) {
+      const RowPtr* cells = row < held ? &(*record)[static_cast<std::size_t>(row)] : nullptr;
+      const std::int64_t have = cells && *cells ? static_cast<std::int64_t>((*cells)->size()) : 0;
+      more += std::max<std::int64_t>(0, need - have);
+    }
+    CheckCells(more);
+  }
+
+  const int count = entries.size();
+  if (HasRecordListener(name)) {
+    // A listener may change the record under each call: every entry finds it again.
+    for (int i = 0; i < count; ++i) {
+      const KXEngineProtocol::SetRecEntry& entry = entries.Get(i);
+      SetRecordValueFromServer(name, entry.row(), entry.column(), std::move(values[static_cast<std::size_t>(i)]),
+                               i == count - 1);
+    }
+    return;
+  }
+  // Nobody listens: the checked entries go straight into the record.
+  if (count == 0) return;
+  Record& target = it != m_records.end() ? it->second : m_records.emplace(name, Record()).first->second;
+  if (static_cast<std::int64_t>(target.size()) < rows) {
+    AddCells(rows - static_cast<std::int64_t>(target.size()));
+    target.resize(static_cast<std::size_t>(rows));
+  }
+  for (int i = 0; i < count; ++i) {
+    const KXEngineProtocol::SetRecEntry& entry = entries.Get(i);
+    RowPtr& cells = target[static_cast<std::size_t>(entry.row())];
+    if (!cells) cells = std::make_shared<Row>();
+    const std::size_t col = static_cast<std::size_t>(entry.column());
+    if (cells->size() < col + 1) {
+      AddCells(static_cast<std::int64_t>(col + 1 - cells->size()));
+      cells->resize(col + 1);
+    }
+    (*cells)[col] = std::move(values[static_cast<std::size_t>(i)]);
+  }
+}
+
 void NetObject::SetRecordValueFromServer(const std::string& recordName, std::int32_t row, std::int32_t col,
                                          BoxedValue val, bool is_end) {
   if (row < 0) throw IndexOutOfRangeException();
   CheckRowBound(static_cast<std::int64_t>(row) + 1);
+  const std::int32_t width = GetRecordColumnNum(recordName);
+  CheckColumnBound(width);
   auto it = m_records.find(recordName);
+  const std::int64_t held = it == m_records.end() ? 0 : static_cast<std::int64_t>(it->second.size());
+  std::int64_t more = std::max<std::int64_t>(0, static_cast<std::int64_t>(row) + 1 - held);
+  if (col >= 0 && col < width) {
+    const RowPtr* cells = row < held ? &it->second[static_cast<std::size_t>(row)] : nullptr;
+    const std::int64_t have = cells && *cells ? static_cast<std::int64_t>((*cells)->size()) : 0;
+    more += std::max<std::int64_t>(0, static_cast<std::int64_t>(col) + 1 - have);
+  }
+  CheckCells(more);
+
   if (it == m_records.end()) it = m_records.emplace(recordName, Record()).first;
   Record& record = it->second;
   if (Count(record) < row + 1) {
-    record.reserve(static_cast<std::size_t>(row) + 1);
-    while (Count(record) < row + 1) record.push_back(nullptr);
+    const std::int64_t gaps = static_cast<std::int64_t>(row) + 1 - Count(record);
+    record.resize(static_cast<std::size_t>(row) + 1);
+    AddCells(gaps);
   }
+  if (col < 0 || col >= width) throw IndexOutOfRangeException();
   RowPtr& cells = record[static_cast<std::size_t>(row)];
-  if (!cells) {
-    const std::int32_t columns = GetRecordColumnNum(recordName);
-    CheckColumnBound(columns);
-    cells = std::make_shared<Row>(static_cast<std::size_t>(columns));
+  // The row holds the cells set so far, not the declared width: a sparse change costs what it sets.
+  if (!cells) cells = std::make_shared<Row>();
+  if (cells->size() < static_cast<std::size_t>(col) + 1) {
+    AddCells(static_cast<std::int64_t>(col) + 1 - static_cast<std::int64_t>(cells->size()));
+    cells->resize(static_cast<std::size_t>(col) + 1);
   }
-  if (col < 0 || static_cast<std::size_t>(col) >= cells->size()) throw IndexOutOfRangeException();
   BoxedValue previous = std::exchange((*cells)[static_cast<std::size_t>(col)], std::move(val));
   CallRecordListener(recordName, NetObjectRecordChangeTypes::SetValue, row, col, previous);
   if (is_end) CallRecordListener(recordName, NetObjectRecordChangeTypes::SetValueEnd, row, -1, nullptr);
@@ -284,7 +427,10 @@ void NetObject::SetRecordValueFromServer(const std::string& recordName, std::int
 
 void NetObject::ClearRecord(std::int32_t recordIndex) {
   const std::string name = DeclaredRecord(recordIndex).recname();
-  m_records.erase(name);
+  if (auto it = m_records.find(name); it != m_records.end()) {
+    AddCells(-Weight(it->second));
+    m_records.erase(it);
+  }
   CallRecordListener(name, NetObjectRecordChangeTypes::Clear, -1, -1, nullptr);
 }
 
@@ -296,6 +442,7 @@ NetObject::FoundRecord NetObject::FindRecord(const std::string& recordName) {
     found.record = &it->second;
   } else if (auto its = m_records.find(recordName); its != m_records.end()) {
     found.record = &its->second;
+    found.server = true;
   } else {
     const std::int32_t referenceID = GetProperty<std::int32_t>(fmt::format("REC_{0}", recordName), 0);
     found.defaults = ServerEngineDataManager::GetDefaultRecord(recordName, referenceID);
@@ -328,6 +475,15 @@ bool NetObject::GetRecordRow(const std::string& recordName, std::int32_t row, Ro
     const RowPtr& cells = (*found.record)[static_cast<std::size_t>(row)];
     if (!cells) return false;
     rowValues->assign(cells->begin(), cells->end());
+    // A server row holds the cells set so far; the rest read as empty cells of the declared width.
+    if (found.server) {
+      if (auto declared = s_recordNameIndexingTable.find(recordName); declared != s_recordNameIndexingTable.end()) {
+        const std::int32_t width = GetRecordColumnNum(declared->second);
+        if (width > 0 && static_cast<std::size_t>(width) > rowValues->size()) {
+          rowValues->resize(static_cast<std::size_t>(width));
+        }
+      }
+    }
     return true;
   }
   for (const Value& cell : (*found.defaults)[static_cast<std::size_t>(row)]) rowValues->push_back(Box(cell));
@@ -364,10 +520,13 @@ void NetObject::AddRecordRow(const std::string& recName, std::int32_t rowIndex, 
   auto it = m_clientRecords.find(recName);
   const std::int64_t held = it == m_clientRecords.end() ? 0 : static_cast<std::int64_t>(it->second.size());
   CheckRowBound(std::max<std::int64_t>(held, rowIndex) + 1);
+  const std::int64_t more = std::max<std::int64_t>(0, rowIndex - held) + 1 + static_cast<std::int64_t>(data.size());
+  CheckCells(more);
   if (it == m_clientRecords.end()) it = m_clientRecords.emplace(recName, Record()).first;
   Record& record = it->second;
-  while (Count(record) < rowIndex) record.push_back(nullptr);
+  if (Count(record) < rowIndex) record.resize(static_cast<std::size_t>(rowIndex));
   record.insert(record.begin() + rowIndex, std::make_shared<Row>(data));
+  AddCells(more);
   AddChangedClientRecord(recName);
   CallRecordListener(recName, NetObjectRecordChangeTypes::AddRow, rowIndex, -1, nullptr);
 }
@@ -377,10 +536,12 @@ void NetObject::AddRecordRow(const std::string& recName, QuickList<Value>& varLi
   CheckColumnBound(count);
   auto it = m_clientRecords.find(recName);
   CheckRowBound((it == m_clientRecords.end() ? 0 : static_cast<std::int64_t>(it->second.size())) + 1);
+  CheckCells(1 + static_cast<std::int64_t>(count));
   auto row = std::make_shared<Row>(TakeValues(varList, index, count));
   if (it == m_clientRecords.end()) it = m_clientRecords.emplace(recName, Record()).first;
   Record& record = it->second;
   record.push_back(std::move(row));
+  AddCells(1 + static_cast<std::int64_t>(count));
   const std::int32_t added = Count(record) - 1;
   AddChangedClientRecord(recName);
   CallRecordListener(recName, NetObjectRecordChangeTypes::AddRow, added, -1, nullptr);
@@ -395,8 +556,12 @@ bool NetObject::SetRecordRow(const std::string& recName, std::int32_t rowIndex, 
   CheckColumnBound(count);
   RowPtr& cells = record[static_cast<std::size_t>(rowIndex)];
   if (cells && cells->size() < static_cast<std::size_t>(count)) throw IndexOutOfRangeException();
+  if (!cells) CheckCells(count);
   Row values = TakeValues(varList, index, count);  // read all first: a bad index changes nothing
-  if (!cells) cells = std::make_shared<Row>(static_cast<std::size_t>(count));
+  if (!cells) {
+    cells = std::make_shared<Row>(static_cast<std::size_t>(count));
+    AddCells(count);
+  }
   std::move(values.begin(), values.end(), cells->begin());
   CallRecordListener(recName, NetObjectRecordChangeTypes::SetValue, rowIndex, -1, nullptr);
   return true;
@@ -410,25 +575,60 @@ void NetObject::RemoveRecordRow(const std::string& recName, std::int32_t rowInde
   if (rowIndex < 0 || rowIndex >= Count(record)) throw IndexOutOfRangeException();
   RowPtr removed = std::move(record[static_cast<std::size_t>(rowIndex)]);
   record.erase(record.begin() + rowIndex);
+  AddCells(-Weight(removed));
   CallRecordListener(recName, NetObjectRecordChangeTypes::RemoveRow, rowIndex, -1, BoxRow(std::move(removed)));
+}
+
+void NetObject::RemoveRecordRows(const std::string& recName, std::int32_t rowIndex, std::int32_t count) {
+  if (count <= 0) return;
+  auto it = m_clientRecords.find(recName);
+  if (it == m_clientRecords.end()) return;
+  AddChangedClientRecord(recName);
+  Record& record = it->second;
+  if (rowIndex < 0 || rowIndex >= Count(record)) throw IndexOutOfRangeException();
+  const std::int32_t taken = std::min(count, Count(record) - rowIndex);
+  Record removed(std::make_move_iterator(record.begin() + rowIndex),
+                 std::make_move_iterator(record.begin() + rowIndex + taken));
+  record.erase(record.begin() + rowIndex, record.begin() + rowIndex + taken);
+  AddCells(-Weight(removed));
+  if (!HasRecordListener(recName)) {
+    if (taken < count) throw IndexOutOfRangeException();
+    return;
+  }
+  const std::string name = recName;  // a listener may drop the caller's string
+  for (RowPtr& row : removed) {
+    CallRecordListener(name, NetObjectRecordChangeTypes::RemoveRow, rowIndex, -1, BoxRow(std::move(row)));
+  }
+  if (taken < count) throw IndexOutOfRangeException();
 }
 
 void NetObject::SetRecordValue(const std::string& recName, std::int32_t row, std::int32_t col, BoxedValue val) {
   if (row < 0 || col < 0) throw IndexOutOfRangeException();
   CheckRowBound(static_cast<std::int64_t>(row) + 1);
   CheckColumnBound(static_cast<std::int64_t>(col) + 1);
+  auto it = m_clientRecords.find(recName);
+  const std::int64_t held = it == m_clientRecords.end() ? 0 : static_cast<std::int64_t>(it->second.size());
+  const RowPtr* existing = row < held ? &it->second[static_cast<std::size_t>(row)] : nullptr;
+  const std::int64_t have = existing && *existing ? static_cast<std::int64_t>((*existing)->size()) : 0;
+  const std::int64_t more = std::max<std::int64_t>(0, static_cast<std::int64_t>(row) + 1 - held) +
+                            std::max<std::int64_t>(0, static_cast<std::int64_t>(col) + 1 - have);
+  CheckCells(more);
   Record& record = m_clientRecords[recName];
-  while (Count(record) < row + 1) record.push_back(nullptr);
+  if (Count(record) < row + 1) record.resize(static_cast<std::size_t>(row) + 1);
   RowPtr& cells = record[static_cast<std::size_t>(row)];
   if (!cells) cells = std::make_shared<Row>();
   if (cells->size() < static_cast<std::size_t>(col) + 1) cells->resize(static_cast<std::size_t>(col) + 1);
+  AddCells(more);
   BoxedValue previous = std::exchange((*cells)[static_cast<std::size_t>(col)], std::move(val));
   AddChangedClientRecord(recName);
   CallRecordListener(recName, NetObjectRecordChangeTypes::SetValue, row, col, previous);
 }
 
 void NetObject::ClearRecord(const std::string& recName) {
-  if (m_clientRecords.erase(recName) == 0) return;
+  auto it = m_clientRecords.find(recName);
+  if (it == m_clientRecords.end()) return;
+  AddCells(-Weight(it->second));
+  m_clientRecords.erase(it);
   AddChangedClientRecord(recName);
   CallRecordListener(recName, NetObjectRecordChangeTypes::Clear, -1, -1, nullptr);
 }
@@ -458,8 +658,12 @@ void NetObject::CopyProperties(NetObject& dst, const NetObject& src) {
 
 void NetObject::CopyRecords(NetObject& dst, const NetObject& src) {
   if (&dst == &src) return;
+  const std::int64_t before = Weight(dst.m_records) + Weight(dst.m_clientRecords);
+  const std::int64_t after = Weight(src.m_records) + Weight(src.m_clientRecords);
+  CheckCells(after - before);
   CopyRecordDictionary(dst.m_records, src.m_records);
   CopyRecordDictionary(dst.m_clientRecords, src.m_clientRecords);
+  dst.AddCells(after - before);
 }
 
 void NetObject::CopyRecordDictionary(RecordMap& dst, const RecordMap& src) {

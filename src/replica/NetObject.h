@@ -60,13 +60,24 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   // beyond them fails with ArgumentOutOfRangeException and changes nothing.
   static constexpr std::int32_t MAX_RECORD_ROWS = 65536;
   static constexpr std::int32_t MAX_RECORD_COLUMNS = 1024;
+  // Totals over every live object, server and client records alike. A record row weighs its cells
+  // and one more for its place (a gap row weighs one). A change that would pass the total fails
+  // with ArgumentOutOfRangeException before anything changes; so does making an object beyond
+  // MAX_OBJECTS. Rows hold the cells that were filled, not the declared width (a sparse change
+  // costs what it sets).
+  static constexpr std::int64_t MAX_TOTAL_RECORD_CELLS = std::int64_t{1} << 20;
+  static constexpr std::int64_t MAX_OBJECTS = std::int64_t{1} << 17;
+
+  // The totals now, for diagnostics and tests.
+  static std::int64_t TotalRecordCells() { return s_totalRecordCells; }
+  static std::int64_t LiveObjects() { return s_liveObjects; }
 
   // As on the server: an int literal alone is a configuration id, an int64 alone an object id.
   NetObject() = default;
   explicit NetObject(std::int64_t objID) : m_objectID(objID) {}
   NetObject(std::int64_t objID, std::int32_t configID) : m_objectID(objID), m_configID(configID) {}
   explicit NetObject(std::int32_t configID) : m_configID(configID) {}
-  virtual ~NetObject() = default;
+  virtual ~NetObject();
   NetObject(const NetObject&) = delete;
   NetObject& operator=(const NetObject&) = delete;
 
@@ -137,18 +148,25 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   // ---- server records, by declared record index ----
 
   // Inserts rowCount rows at rowIndex (gap rows first while the record is shorter), each built from
-  // the next RecColCnt values of data converted by the declared column types; then one AddRow
-  // call per row. Too few values fail at the first missing one: rows built before stay, no listener
-  // is called. A negative rowIndex or rowCount, or a record that would pass MAX_RECORD_ROWS, fails
-  // before anything changes.
+  // the next RecColCnt values of data converted by the declared column types, moving the later rows
+  // once; then one AddRow call per row. Everything is checked before the record changes: too few
+  // values, a value that does not convert, a negative rowIndex or rowCount, a record beyond
+  // MAX_RECORD_ROWS or the totals beyond their bound fail with nothing changed.
   void AddRecordRow(std::int32_t recordIndex, std::int32_t rowIndex, std::int32_t rowCount, const VarDatas& data);
   // Nothing when the object holds no such record; ArgumentOutOfRangeException for a row outside it.
   void RemoveRecordRow(std::int32_t recordIndex, std::int32_t rowIndex);
   // Converts the entry's value by its column's declared type and sets the cell.
   void SetRecordValue(std::int32_t recordIndex, const KXEngineProtocol::SetRecEntry& setRecEntry, bool is_end);
-  // Grows the record with gap rows to row + 1 rows, turns a gap row into RecColCnt null cells, sets
-  // the cell, then calls (SetValue, row, col, previous) and, when is_end, (SetValueEnd, row, -1).
-  // A column outside the row fails after the growing.
+  // A whole server change message: every entry is checked (row and column against the bounds and
+  // the declared record, the value against its column's type, the totals) and converted before the
+  // first is set; then SetRecordValue's steps for each, is_end for the last. A bad entry anywhere
+  // fails the message with nothing changed and no listener called.
+  using SetRecEntries = google::protobuf::RepeatedPtrField<KXEngineProtocol::SetRecEntry>;
+  void SetRecordValues(std::int32_t recordIndex, const SetRecEntries& entries);
+  // Grows the record with gap rows to row + 1 rows, gives the row null cells up to col (a gap row
+  // becomes a row, a short one grows; never beyond RecColCnt), sets the cell, then calls (SetValue,
+  // row, col, previous) and, when is_end, (SetValueEnd, row, -1). A column outside the declared
+  // width fails after the growing of the record.
   void SetRecordValueFromServer(const std::string& recordName, std::int32_t row, std::int32_t col, BoxedValue val,
                                 bool is_end);
   // Removes the record whether or not it was held, then calls (Clear, -1, -1).
@@ -185,6 +203,12 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   // Nothing without a client record of the name; else marks, then removes (RemoveRow, rowIndex, -1,
   // the row); ArgumentOutOfRangeException, after marking, for a row outside the record.
   void RemoveRecordRow(const std::string& recName, std::int32_t rowIndex);
+  // count removals of row rowIndex in one move of the later rows: the rows from rowIndex on leave
+  // together, then the listener hears (RemoveRow, rowIndex, -1, the row) for each, in order. As
+  // many one-by-one removals would: nothing without a client record, marks, and when the record
+  // ends before count rows were taken, the rows there were are removed and IndexOutOfRangeException
+  // follows.
+  void RemoveRecordRows(const std::string& recName, std::int32_t rowIndex, std::int32_t count);
   // Grows the record and the row as needed (a gap row becomes col + 1 null cells), sets the cell;
   // (SetValue, row, col, previous); marks.
   void SetRecordValue(const std::string& recName, std::int32_t row, std::int32_t col, BoxedValue val);
@@ -219,6 +243,18 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   const KXEngineProtocol::DeclareRecDictEntry& DeclaredRecord(std::int32_t recordIndex) const;
   void CallRecordListener(const std::string& recordName, NetObjectRecordChangeTypes changeType, std::int32_t row,
                           std::int32_t column, const BoxedValue& oldValue);
+  // The record cells total: checked before a change that adds `more`, kept after every change.
+  static void CheckCells(std::int64_t more);
+  void AddCells(std::int64_t delta);
+
+  // Counts the live objects; refuses one beyond MAX_OBJECTS (before the object's own fields exist).
+  struct LiveCount {
+    LiveCount();
+    ~LiveCount();
+    LiveCount(const LiveCount&) = delete;
+    LiveCount& operator=(const LiveCount&) = delete;
+  };
+  LiveCount m_liveCount;
 
   std::unordered_map<std::string, BoxedValue> m_propTable;
   // Shared handles: a call holds its listener while listeners register or unregister under it,
@@ -230,6 +266,10 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   RecordMap m_clientRecords;
   std::optional<std::unordered_map<std::string, NetObjectRecordChangeCallback>> m_recordChangeCallbacks;
   std::optional<std::vector<std::string>> m_changedClientRecords;
+  std::int64_t m_cells = 0;  // this object's share of the record cells total
+
+  static inline std::int64_t s_totalRecordCells = 0;
+  static inline std::int64_t s_liveObjects = 0;
 
   // One set per process; empty until the first declaration, never cleared except by a rebuild.
   static inline std::vector<KXEngineProtocol::DeclareAttrEntry> s_propIndexingTable;

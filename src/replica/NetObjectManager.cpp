@@ -261,17 +261,38 @@ void NetObjectManager::ApplyVirtualRecord(QuickList<Value>& varList, bool finish
         "varList");
   }
   const std::int32_t held = main->GetRecordRowNum(name);  // before any change
-  if (rows > 0) {
-    const std::int64_t inside = std::clamp<std::int64_t>(static_cast<std::int64_t>(held) - start, 0, rows);
-    const auto& client = main->ClientRecords();
-    auto it = client.find(name);
-    const std::int64_t clientRows = it == client.end() ? 0 : static_cast<std::int64_t>(it->second.size());
-    if (clientRows + (rows - inside) > NetObject::MAX_RECORD_ROWS) {
-      throw ArgumentOutOfRangeException(
-          fmt::format("A virtual record {0} of {1} rows is beyond the bound of {2} rows", name,
-                      clientRows + (rows - inside), NetObject::MAX_RECORD_ROWS),
-          "varList");
+  // Checked whole before the first row changes: rows it appends (the record bound and the cells
+  // total) and rows it overwrites (each as wide as the message's rows).
+  const auto& client = main->ClientRecords();
+  auto it = client.find(name);
+  const NetObject::Record* own = it == client.end() ? nullptr : &it->second;
+  const std::int64_t clientRows = own ? static_cast<std::int64_t>(own->size()) : 0;
+  std::int64_t appended = 0;
+  std::int64_t cells = 0;
+  for (std::int32_t i = 0; i < rows; ++i) {
+    const std::int64_t row = static_cast<std::int64_t>(start) + i;
+    if (row >= held) {
+      ++appended;
+      cells += 1 + columns;
+    } else if (own && row < clientRows) {
+      const NetObject::RowPtr& cellsOfRow = (*own)[static_cast<std::size_t>(row)];
+      if (!cellsOfRow) {
+        cells += columns;
+      } else if (cellsOfRow->size() < static_cast<std::size_t>(columns)) {
+        throw IndexOutOfRangeException();
+      }
     }
+  }
+  if (clientRows + appended > NetObject::MAX_RECORD_ROWS) {
+    throw ArgumentOutOfRangeException(fmt::format("A virtual record {0} of {1} rows is beyond the bound of {2} rows",
+                                                  name, clientRows + appended, NetObject::MAX_RECORD_ROWS),
+                                      "varList");
+  }
+  if (cells > 0 && NetObject::TotalRecordCells() + cells > NetObject::MAX_TOTAL_RECORD_CELLS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("A virtual record {0} of {1} cells would pass the replica's total of {2} cells", name, cells,
+                    NetObject::MAX_TOTAL_RECORD_CELLS),
+        "varList");
   }
 
   for (std::int32_t i = 0; i < rows; ++i) {
@@ -283,8 +304,9 @@ void NetObjectManager::ApplyVirtualRecord(QuickList<Value>& varList, bool finish
     }
   }
   if (!finish) return;
+  // Every old row from the end of the message on goes, in one move.
   const std::int32_t end = start + rows;
-  for (std::int32_t k = end; k < held; ++k) main->RemoveRecordRow(name, end);
+  if (end < held) main->RemoveRecordRows(name, end, held - end);
   main->OnClientRecordRefreshed(name);
 }
 

@@ -30,14 +30,25 @@ NetView::NetView(std::int64_t viewID, std::int32_t capacity) : NetObject(viewID)
         fmt::format("A view capacity of {0} is outside the bound of 0 to {1} slots", capacity, MAX_VIEW_SLOTS),
         "capacity");
   }
-  m_container.resize(static_cast<std::size_t>(capacity) + 1);
+  if (s_totalSlots + capacity > MAX_TOTAL_VIEW_SLOTS) {
+    throw ArgumentOutOfRangeException(
+        fmt::format("A view of {0} slots would pass the replica's total of {1} view slots ({2} in use)", capacity,
+                    MAX_TOTAL_VIEW_SLOTS, s_totalSlots),
+        "capacity");
+  }
+  s_totalSlots += capacity;
   m_alive = std::make_shared<NetView*>(this);
 }
 
-NetView::~NetView() = default;
+NetView::~NetView() { s_totalSlots -= m_capacity; }
+
+std::shared_ptr<NetObject>& NetView::SlotRef(std::int32_t index) {
+  if (m_container.size() <= static_cast<std::size_t>(index)) m_container.resize(static_cast<std::size_t>(index) + 1);
+  return m_container[static_cast<std::size_t>(index)];
+}
 
 std::shared_ptr<NetObject> NetView::GetViewObject(std::int32_t index) const {
-  if (index < 1 || index > m_capacity) return nullptr;
+  if (index < 1 || index > m_capacity || static_cast<std::size_t>(index) >= m_container.size()) return nullptr;
   return m_container[static_cast<std::size_t>(index)];
 }
 
@@ -81,7 +92,7 @@ void NetView::Notify(NetViewChangeTypes type, std::int32_t index0, std::int32_t 
 void NetView::AddViewObject(std::int32_t index, std::shared_ptr<NetObject> viewObj) {
   if (index < 1 || index > m_capacity || !viewObj) return;
   viewObj->RegisterPropertyChange(PropListener());
-  m_container[static_cast<std::size_t>(index)] = viewObj;
+  SlotRef(index) = viewObj;
   SetPosition(viewObj, index);
   const std::int32_t amount = AmountOf(*viewObj);
   std::int32_t& count = m_configCounting[viewObj->ConfigID()];
@@ -91,7 +102,7 @@ void NetView::AddViewObject(std::int32_t index, std::shared_ptr<NetObject> viewO
 
 void NetView::RemoveViewObject(std::int32_t index) {
   if (index < 0 || index > m_capacity) throw IndexOutOfRangeException();
-  std::shared_ptr<NetObject> obj = m_container[static_cast<std::size_t>(index)];
+  std::shared_ptr<NetObject> obj = GetViewObject(index);
   if (!obj) return;
   obj->UnregisterPropertyChange(PropListener());
   m_container[static_cast<std::size_t>(index)] = nullptr;
@@ -106,11 +117,14 @@ void NetView::RemoveViewObject(std::int32_t index) {
 
 void NetView::MoveViewObject(std::int32_t from, std::int32_t to) {
   if (from < 1 || to < 1 || from == to || from > m_capacity || to > m_capacity) return;
-  auto& a = m_container[static_cast<std::size_t>(from)];
-  auto& b = m_container[static_cast<std::size_t>(to)];
-  std::swap(a, b);
-  if (a) SetPosition(a, from);
-  if (b) SetPosition(b, to);
+  if (GetViewObject(from) || GetViewObject(to)) {
+    SlotRef(std::max(from, to));  // room for both before either reference is taken
+    auto& a = m_container[static_cast<std::size_t>(from)];
+    auto& b = m_container[static_cast<std::size_t>(to)];
+    std::swap(a, b);
+    if (a) SetPosition(a, from);
+    if (b) SetPosition(b, to);
+  }
   Notify(NetViewChangeTypes::Move, from, to, nullptr);
 }
 
@@ -126,7 +140,7 @@ std::int32_t NetView::CountViewObjectConfigID(std::int32_t configId) const {
 
 void NetView::EnumerateAll(const NetViewEnumCallback& enumCallback) const {
   for (std::int32_t i = 1; i <= m_capacity; ++i) {
-    if (!enumCallback(i, m_container[static_cast<std::size_t>(i)])) return;
+    if (!enumCallback(i, GetViewObject(i))) return;
   }
 }
 

@@ -53,9 +53,14 @@ using NetViewEnumCallback = std::function<bool(std::int32_t index, const std::sh
 
 class NetView : public NetObject {
  public:
-  // Capacities come from the server: one beyond this (or negative) is refused before the slots are
-  // allocated, with ArgumentOutOfRangeException.
+  // Capacities come from the server: one beyond this (or negative), or one that would take the
+  // capacities of all live views beyond MAX_TOTAL_VIEW_SLOTS, is refused with
+  // ArgumentOutOfRangeException. A view holds room for the slots that were filled, not for its
+  // whole capacity.
   static constexpr std::int32_t MAX_VIEW_SLOTS = 4096;
+  static constexpr std::int64_t MAX_TOTAL_VIEW_SLOTS = std::int64_t{1} << 16;
+  // The capacities of all live views now, for diagnostics and tests.
+  static std::int64_t TotalViewSlots() { return s_totalSlots; }
 
   NetView(std::int64_t viewID, std::int32_t capacity);
   ~NetView() override;
@@ -101,8 +106,13 @@ class NetView : public NetObject {
   void ErasePosition(const NetObject* obj);
   void Notify(NetViewChangeTypes type, std::int32_t index0, std::int32_t index1, const std::shared_ptr<NetObject>& value);
 
+  // Room for slot index (the container grows to the highest slot filled).
+  std::shared_ptr<NetObject>& SlotRef(std::int32_t index);
+
   std::int32_t m_capacity;
-  std::vector<std::shared_ptr<NetObject>> m_container;  // capacity + 1 slots; 0 is never used
+  // Slots 0 up to the highest one filled so far (0 is never used); the rest of the capacity is
+  // empty without taking room.
+  std::vector<std::shared_ptr<NetObject>> m_container;
   // The slot of each object added, by identity, in the order of first addition. The objects are held
   // so an object pushed out of its slot by another stays a valid key.
   std::vector<std::pair<std::shared_ptr<NetObject>, std::int32_t>> m_positionMap;
@@ -112,6 +122,8 @@ class NetView : public NetObject {
   // The objects may outlive the view (a script holds them): the listener left on them checks this
   // token and does nothing once the view is gone.
   std::shared_ptr<NetView*> m_alive;
+
+  static inline std::int64_t s_totalSlots = 0;
 };
 
 }  // namespace kx

@@ -145,6 +145,7 @@ TEST_F(DemoRoadTest, TheDemoRoadCompletesWithExactlyTheFramesItNeeds) {
            "LUA: [player] HP: 120 -> 100",
            "LUA: [player] Gold: 1500 -> 1600",
            "LUA: [records] Bag row 1, column 2: 1 -> 3",
+           "LUA: [records] Bag row 0 removed: 1, Potion, 5",
            "LUA: [view] view 7 opened: 4 slots, 0 in use",
            "LUA: [view] view 7 slot 1: Potion x5",
            "LUA: [view] view 7 slot 2: Elixir x1",

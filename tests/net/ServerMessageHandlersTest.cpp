@@ -126,17 +126,6 @@ pb::RecChangeMsg Change(const pb::RecOpTarget& target, std::vector<std::tuple<in
   return m;
 }
 
-// What the handlers handed to the script facade.
-struct HookCalls {
-  struct Entity {
-    std::shared_ptr<NetObject> obj;
-    float x, y, z;
-  };
-  std::vector<Entity> entities;
-  std::vector<std::shared_ptr<NetView>> views;
-  std::vector<std::tuple<std::int64_t, std::int32_t, std::shared_ptr<NetObject>>> viewUpdates;
-};
-
 class ServerMessageHandlersTest : public kxtest::EngineTest {
  protected:
   void SetUp() override {
@@ -145,15 +134,42 @@ class ServerMessageHandlersTest : public kxtest::EngineTest {
     ASSERT_NE(NetObjectManager::Instance(), nullptr);
     ASSERT_NE(NetworkManager::Instance(), nullptr);
     kxtest::replica::DeclareTestTables();
-    kx::ServerMessageHooks hooks;
-    hooks.createEntity = [this](const std::shared_ptr<NetObject>& obj, float x, float y, float z) {
-      calls.entities.push_back({obj, x, y, z});
-    };
-    hooks.addView = [this](const std::shared_ptr<NetView>& view) { calls.views.push_back(view); };
-    hooks.viewObjectUpdate = [this](std::int64_t id, std::int32_t index, const std::shared_ptr<NetObject>& obj) {
-      calls.viewUpdates.emplace_back(id, index, obj);
-    };
-    NetworkManager::SetServerMessageHooks(std::move(hooks));
+    // The scripts' side of the object facade, recording what the handlers hand over.
+    kx::LuaManager::Initialize();
+    Env().DoString(R"(
+      entities, views, updates = {}, {}, {}
+      LuaVoManager.CreateMainPlayerCallBack = function(id, cfg, o) entities[#entities + 1] = o end
+      LuaVoManager.OnAddViewCallback = function(id, v) views[#views + 1] = v end
+      LuaVoManager.OnViewUpdateValueCallback = function(id, slot, o) updates[#updates + 1] = {id, slot, o} end)");
+    log.Clear();
+  }
+  void TearDown() override {
+    kx::LuaManager::Deinitialize();
+    EngineTest::TearDown();
+  }
+
+  static kx::LuaEnvEx& Env() { return *kx::LuaManager::GetLuaEnv(); }
+  template <class T>
+  static T Eval(const std::string& expression) {
+    return Env().Load("return " + expression, "eval").Call<T>();
+  }
+  // What the handlers handed to the facade, in order (0-based here).
+  static int EntityCount() { return Eval<int>("#entities"); }
+  static std::shared_ptr<NetObject> Entity(int i) {
+    return Eval<std::shared_ptr<NetObject>>("entities[" + std::to_string(i + 1) + "]");
+  }
+  static std::vector<std::shared_ptr<NetView>> Views() {
+    std::vector<std::shared_ptr<NetView>> out;
+    for (int i = 1; i <= Eval<int>("#views"); ++i) {
+      out.push_back(Eval<std::shared_ptr<NetView>>("views[" + std::to_string(i) + "]"));
+    }
+    return out;
+  }
+  static int UpdateCount() { return Eval<int>("#updates"); }
+  static std::tuple<std::int32_t, std::int32_t, std::shared_ptr<NetObject>> Update(int i) {
+    const std::string at = "updates[" + std::to_string(i + 1) + "]";
+    return {Eval<std::int32_t>(at + "[1]"), Eval<std::int32_t>(at + "[2]"),
+            Eval<std::shared_ptr<NetObject>>(at + "[3]")};
   }
 
   // The road of a decoded message: its bus event, dispatched at once on the main thread.
@@ -175,8 +191,6 @@ class ServerMessageHandlersTest : public kxtest::EngineTest {
     }
     return out;
   }
-
-  HookCalls calls;
 };
 
 // --- subscriptions ------------------------------------------------------------------------------
@@ -307,15 +321,13 @@ TEST_F(ServerMessageHandlersTest, EnteringAnotherDomainOnlyStartsTheLevelSwitch)
   EXPECT_EQ(SwitchLines(), (std::vector<std::string>{kSwitchNull + "50"}));
 
   // With the scripts' actions set, the switch and the leave reach them.
-  kx::LuaManager::Initialize();
-  kx::LuaEnvEx& env = *kx::LuaManager::GetLuaEnv();
+  kx::LuaEnvEx& env = Env();
   env.DoString("seen = {}");
   kx::SceneManager::SetSwitchSceneAction(env.Load("seen[#seen + 1] = 'switch ' .. ...", "switch"));
   kx::SceneManager::SetLeaveSceneAction(env.Load("seen[#seen + 1] = 'leave'", "leave"));
   Receive(GameEventTypes::EngineEnterScene, Enter(1, 1001, 51, 7));
   Receive(GameEventTypes::EngineLeaveScene, pb::LeaveSceneMsg());
   EXPECT_EQ(env.DoString("return table.concat(seen, ',')").at(0).Get<std::string>(), "switch 51,leave");
-  kx::LuaManager::Deinitialize();
 }
 
 TEST_F(ServerMessageHandlersTest, SceneAttributesReachOnlyAFilledSlot) {
@@ -353,15 +365,11 @@ TEST_F(ServerMessageHandlersTest, ObjectsJoinSceneZeroUntilTheMainPlayersOwnArri
   Receive(GameEventTypes::EngineAddSceneObject, placed);
   Receive(GameEventTypes::EngineAddSceneObject, AddObject(1001, 1, 0, 100));  // the main player's own
 
-  ASSERT_EQ(calls.entities.size(), 2u);
-  EXPECT_EQ(calls.entities[0].obj, NetObjectManager::GetSceneObject(500));
-  EXPECT_EQ(HP(calls.entities[0].obj), 9);
-  EXPECT_EQ(calls.entities[0].obj->ConfigID(), 5);
-  EXPECT_EQ(std::make_tuple(calls.entities[0].x, calls.entities[0].y, calls.entities[0].z),
-            std::make_tuple(1.5f, -2.0f, 3.25f));
-  EXPECT_EQ(std::make_tuple(calls.entities[1].x, calls.entities[1].y, calls.entities[1].z),
-            std::make_tuple(0.0f, 0.0f, 0.0f));  // no position
-  EXPECT_EQ(NetObjectManager::MainPlayer(), calls.entities[1].obj);
+  ASSERT_EQ(EntityCount(), 2);
+  EXPECT_EQ(Entity(0), NetObjectManager::GetSceneObject(500));
+  EXPECT_EQ(HP(Entity(0)), 9);
+  EXPECT_EQ(Entity(0)->ConfigID(), 5);
+  EXPECT_EQ(NetObjectManager::MainPlayer(), Entity(1));
   EXPECT_EQ(HP(NetObjectManager::MainPlayer()), 100);
   EXPECT_EQ(raised, (std::vector<std::pair<std::int32_t, std::int64_t>>{{0, 500}, {0, 1001}}));
 
@@ -376,7 +384,7 @@ TEST_F(ServerMessageHandlersTest, ObjectsJoinSceneZeroUntilTheMainPlayersOwnArri
   EXPECT_EQ(kx::NetScene::SceneObjects().size(), 2u);
   EXPECT_EQ(NetObjectManager::MainPlayer(), player);
   EXPECT_EQ(HP(player), 100);
-  EXPECT_EQ(calls.entities.size(), 2u);
+  EXPECT_EQ(EntityCount(), 2);
   EXPECT_EQ(raised.size(), 2u);
   GameEventManager::UnregisterEvent(GameEventTypes::AddSceneObject, onAdd);
 }
@@ -399,9 +407,9 @@ TEST_F(ServerMessageHandlersTest, OnlyDomainZeroAddsObjectsAndABatchGivesItsDoma
   EXPECT_NE(NetObjectManager::GetSceneObject(302), nullptr);
   EXPECT_EQ(NetObjectManager::GetSceneObject(303), nullptr);
   EXPECT_EQ(NetObjectManager::GetSceneObject(304), nullptr);
-  ASSERT_EQ(calls.entities.size(), 2u);
-  EXPECT_EQ(calls.entities[0].obj->ID(), 301);
-  EXPECT_EQ(calls.entities[1].obj->ID(), 302);
+  ASSERT_EQ(EntityCount(), 2);
+  EXPECT_EQ(Entity(0)->ID(), 301);
+  EXPECT_EQ(Entity(1)->ID(), 302);
 }
 
 TEST_F(ServerMessageHandlersTest, RemovalMessagesLeaveEveryObjectInPlace) {
@@ -439,7 +447,7 @@ TEST_F(ServerMessageHandlersTest, ObjectAttributesReachTheObjectAndAnUnknownOneI
   EXPECT_EQ(Errors(), 0);
   Receive(GameEventTypes::EngineSetObjectProperty, SetAttr(pb::SceneObject, 500, 43));
   EXPECT_EQ(HP(obj), 43);
-  EXPECT_TRUE(calls.viewUpdates.empty());
+  EXPECT_EQ(UpdateCount(), 0);
   obj->UnregisterPropertyChange(rec.Callback());
 }
 
@@ -453,14 +461,14 @@ TEST_F(ServerMessageHandlersTest, AttributesOfAnObjectInAViewCallTheViewUpdateOn
 
   Receive(GameEventTypes::EngineSetObjectProperty, SetAttr(pb::CViewObject, slotId, 55));
   EXPECT_EQ(HP(item), 55);
-  ASSERT_EQ(calls.viewUpdates.size(), 1u);
-  EXPECT_EQ(calls.viewUpdates[0], std::make_tuple(std::int64_t{6}, 3, item));
+  ASSERT_EQ(UpdateCount(), 1);
+  EXPECT_EQ(Update(0), std::make_tuple(std::int32_t{6}, 3, item));
 
   pb::SetMultiObjAttrsMsg batch;
   *batch.add_setobjectattrmsgs() = SetAttr(pb::CViewObject, slotId, 66);
   Receive(GameEventTypes::EngineSetMultiObjectProp, batch);
   EXPECT_EQ(HP(item), 66);
-  EXPECT_EQ(calls.viewUpdates.size(), 1u);
+  EXPECT_EQ(UpdateCount(), 1);
 }
 
 TEST_F(ServerMessageHandlersTest, ABatchOfAttributesUsesItsDomainAsTheSceneAndSkipsUnknownObjects) {
@@ -487,7 +495,7 @@ TEST_F(ServerMessageHandlersTest, ViewsAreCreatedFilledChangedAndDeleted) {
   EXPECT_EQ(view->Capacity(), 4);
   EXPECT_EQ(view->ConfigID(), 0);  // the message's configuration id is not used
   EXPECT_EQ(HP(view), 11);
-  EXPECT_EQ(calls.views, (std::vector<std::shared_ptr<NetView>>{view}));
+  EXPECT_EQ(Views(), (std::vector<std::shared_ptr<NetView>>{view}));
 
   std::vector<std::tuple<kx::NetViewChangeTypes, int, int>> changes;
   view->RegisterViewChange(kx::NetViewChangeCallback::FromFunction(
@@ -536,7 +544,7 @@ TEST_F(ServerMessageHandlersTest, ViewsAreCreatedFilledChangedAndDeleted) {
   del.set_cviewid(6);
   Receive(GameEventTypes::EngineDeleteView, del);
   EXPECT_EQ(NetObjectManager::GetView(6), nullptr);
-  EXPECT_EQ(calls.views.size(), 2u);
+  EXPECT_EQ(Views().size(), 2u);
 
   // Messages for the deleted view change nothing.
   Receive(GameEventTypes::EngineSetViewPropery, attrs);
@@ -658,6 +666,40 @@ TEST_F(ServerMessageHandlersTest, AValueBeyondItsBoundDropsTheMessageWithAnError
          Receive(GameEventTypes::EngineRecordSetValue,
                  Change(Target(500), {{0, 0, IntData(99)}, {maxRows, 0, IntData(99)}}));
        }},
+      {"changed column, after a good one",
+       [&] {
+         Receive(GameEventTypes::EngineRecordSetValue, Change(Target(500), {{0, 0, IntData(99)}, {0, 2, IntData(99)}}));
+       }},
+      {"changed cell of no declared type, after a good one",
+       [&] {
+         Receive(GameEventTypes::EngineRecordSetValue,
+                 Change(Target(500, 1), {{0, 0, IntData(99)}, {0, 1, IntData(99)}}));
+       }},
+      {"record change without its Rec",
+       [] {
+         pb::RecChangeMsg change = Change(Target(500), {{0, 0, IntData(99)}});
+         change.clear_rec();
+         Receive(GameEventTypes::EngineRecordSetValue, change);
+       }},
+      {"row removal without its Rec",
+       [] {
+         pb::RecRmRowMsg remove;
+         remove.set_row(0);
+         Receive(GameEventTypes::EngineRecordRemoveRow, remove);
+       }},
+      {"attributes without their SetAttrInfo",
+       [] {
+         pb::SetObjectAttrMsg attrs;
+         attrs.set_objidtype(pb::SceneObject);
+         Receive(GameEventTypes::EngineSetObjectProperty, attrs);
+       }},
+      {"a batch entry without its SetAttrInfo, after a good one",
+       [] {
+         pb::SetMultiObjAttrsMsg batch;
+         *batch.add_setobjectattrmsgs() = SetAttr(pb::SceneObject, 500, 99);
+         batch.add_setobjectattrmsgs()->set_objidtype(pb::SceneObject);
+         Receive(GameEventTypes::EngineSetMultiObjectProp, batch);
+       }},
       {"record scene index",
        [] { Receive(GameEventTypes::EngineRecordAddRow, AddRows(Target(500, kBag, 255), 0, 1, {})); }},
       {"negative record scene index",
@@ -684,6 +726,7 @@ TEST_F(ServerMessageHandlersTest, AValueBeyondItsBoundDropsTheMessageWithAnError
     EXPECT_EQ(view->CountViewObject(), 0);
     EXPECT_EQ(obj->GetRecordRowNum("Bag"), 1);
     EXPECT_EQ(obj->GetRecordValue("Bag", 0, 0)->Get<std::int32_t>(), 1);
+    EXPECT_EQ(obj->Records().count("Short"), 0u);
     EXPECT_EQ(HP(obj), 1);
   }
 
@@ -694,6 +737,30 @@ TEST_F(ServerMessageHandlersTest, AValueBeyondItsBoundDropsTheMessageWithAnError
   EXPECT_EQ(obj->GetRecordValue("Bag", 0, 0)->Get<std::int32_t>(), 5);
   EXPECT_NE(view->GetViewObject(4), nullptr);
   EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(ServerMessageHandlersTest, ViewsBeyondTheReplicasTotalAreDroppedWithAnErrorLine) {
+  Env().DoString("LuaVoManager.OnAddViewCallback = nil");  // the scripts keep no view alive here
+  std::int32_t id = 100;
+  while (NetView::TotalViewSlots() + NetView::MAX_VIEW_SLOTS <= NetView::MAX_TOTAL_VIEW_SLOTS) {
+    Receive(GameEventTypes::EngineCreateView, CreateView(id++, NetView::MAX_VIEW_SLOTS));
+  }
+  ASSERT_EQ(Errors(), 0);
+  const std::size_t views = NetObjectManager::Views().size();
+  Receive(GameEventTypes::EngineCreateView, CreateView(id, NetView::MAX_VIEW_SLOTS));
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_EQ(NetObjectManager::GetView(id), nullptr);
+  EXPECT_EQ(NetObjectManager::Views().size(), views);
+
+  // A deleted view gives its slots back.
+  log.Clear();
+  pb::DeleteCViewMsg del;
+  del.set_cviewid(100);
+  Receive(GameEventTypes::EngineDeleteView, del);
+  kxtest::Frame();  // the view-creation tasks of the views made above let go of them
+  Receive(GameEventTypes::EngineCreateView, CreateView(id, NetView::MAX_VIEW_SLOTS));
+  EXPECT_EQ(Errors(), 0);
+  EXPECT_NE(NetObjectManager::GetView(id), nullptr);
 }
 
 // --- the time check -----------------------------------------------------------------------------

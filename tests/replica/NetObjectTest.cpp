@@ -281,9 +281,17 @@ TEST_F(NetObjectTest, AddRowsFailures) {
   NetObject obj;
   RecRecorder rec;
   obj.RegisterRecordChange("Bag", rec.Callback());
-  // Too few values: the first row stays inserted and no listener is called.
+  obj.AddRecordRow(0, 0, 1, Datas({IntData(7), TextData("x")}));
+  rec.calls.clear();
+  // Too few values, or a value that does not convert in a later row: the message is checked whole,
+  // so no row is inserted and the listener hears nothing (rather than of none of the rows it got).
   EXPECT_THROW(obj.AddRecordRow(0, 0, 2, Datas({IntData(1), TextData("a"), IntData(2)})), IndexOutOfRangeException);
+  KXEngineProtocol::VarData unknown;
+  EXPECT_THROW(obj.AddRecordRow(1, 0, 2, Datas({IntData(1), IntData(2), IntData(3), IntData(4), unknown, unknown})),
+               NotSupportedException);
   EXPECT_EQ(obj.GetRecordRowNum("Bag"), 1);
+  EXPECT_EQ(*obj.GetRecordValue("Bag", 0, 0), Value(std::int32_t{7}));
+  EXPECT_TRUE(obj.Records().count("Short") == 0);
   EXPECT_TRUE(rec.calls.empty());
   // A negative row fails before any row is inserted.
   EXPECT_THROW(obj.AddRecordRow(0, -1, 1, Datas({IntData(1), TextData("a")})), IndexOutOfRangeException);

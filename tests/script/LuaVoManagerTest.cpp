@@ -10,9 +10,13 @@
 
 #include "../replica/ReplicaTestSupport.h"
 #include "HostTestSupport.h"
+#include "core/GameEventManager.h"
+#include "engine/core/GameObject.h"
 #include "net/NetworkManager.h"
+#include "protocol/ProtocolMessages.h"
 #include "replica/LuaVoManager.h"
 #include "replica/NetObjectManager.h"
+#include "replica/NetObjectUtil.h"
 #include "replica/NetView.h"
 #include "script/binding/LuaRef.h"
 
@@ -133,6 +137,69 @@ TEST_F(LuaVoManagerTest, RecordsOnAnExplicitObject) {
   EXPECT_EQ(Eval<int>("LuaVoManager.GetConfigID(obj)"), 5);
   // An absent object is the caller's error.
   EXPECT_NE(ErrorOf("LuaVoManager.GetRecordRowNum2(nil, 'Bag')"), "");
+}
+
+TEST_F(LuaVoManagerTest, NilClearsARecordListenerInEveryForm) {
+  auto obj = std::make_shared<NetObject>(std::int64_t{42}, 5);
+  Give("obj", obj);
+  Run(R"(
+    LuaVoManager.RegisterRecordChangeCallBack2(obj, "Bag", record)
+    LuaVoManager.RegisterRecordChangeCallBack2(obj, "Bag", nil))");
+  EXPECT_FALSE(obj->HasRecordListener("Bag"));
+  // Every later change applies whole, the end notice included.
+  obj->SetRecordValueFromServer("Bag", 0, 0, Box(Value(std::int32_t{1})), false);
+  obj->SetRecordValueFromServer("Bag", 0, 1, Box(Value(std::string("axe"))), true);
+  EXPECT_EQ(obj->GetRecordValue("Bag", 0, 1)->Get<std::string>(), "axe");
+  EXPECT_EQ(Calls(), 0);
+
+  // The waiting form, then the main-player form once the player is there.
+  Run(R"(
+    LuaVoManager.RegisterRecordChangeCallBack("R", record)
+    LuaVoManager.RegisterRecordChangeCallBack("R", nil))");
+  EXPECT_EQ(LuaVoManager::WaitRegisterCount(), 0u);
+  auto player = MainPlayer(8);
+  Run(R"(
+    LuaVoManager.RegisterRecordChangeCallBack("R", record)
+    LuaVoManager.RegisterRecordChangeCallBack("R", nil))");
+  EXPECT_FALSE(player->HasRecordListener("R"));
+  player->SetRecordValueFromServer("R", 0, 0, Box(Value(std::int32_t{2})), true);
+  EXPECT_EQ(Calls(), 0);
+}
+
+// A removed row comes with the notice; a virtual-record finish tells of each stale row it drops.
+TEST_F(LuaVoManagerTest, EveryRemovedRowReachesTheScriptWithItsCells) {
+  auto player = MainPlayer(7);
+  Run(R"(
+    LuaVoManager.RegisterRecordChangeCallBack("Mine", function(o, name, change, row, col, old)
+      if change == 1 then record(row, old.Count, old:get_Item(0), old:get_Item(1)) end
+    end))");
+  for (int r = 0; r < 4; ++r) {
+    player->SetRecordValue("Mine", r, 0, Box(Value(std::int32_t{r * 10})));
+    player->SetRecordValue("Mine", r, 1, Box(Value("r" + std::to_string(r))));
+  }
+  // The finish keeps one row (overwritten) and removes the three behind it.
+  kx::QuickList<Value> list;
+  for (Value v : {Value("Mine"), Value(std::int32_t{0}), Value(std::int32_t{2}), Value(std::int32_t{5}), Value("five")}) {
+    list.Add(v);
+  }
+  NetObjectManager::Instance()->OnVirtualRecordFinish(kx::SERVER_CUSTOM_MESSAGE_ENUM::SERVER_CUSTOMMSG_VIRTUAL_RECORD_FINISH,
+                                                     list);
+  EXPECT_EQ(player->GetRecordRowNum("Mine"), 1);
+  ASSERT_EQ(Calls(), 3);
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[1], ',', 1, 4)"), "1,2,10,r1");
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[2], ',', 1, 4)"), "1,2,20,r2");
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[3], ',', 1, 4)"), "1,2,30,r3");
+
+  // A server row too; an index outside the row is the script's error.
+  Run(R"(
+    LuaVoManager.RegisterRecordChangeCallBack("Bag", function(o, name, change, row, col, old)
+      if change == 1 then kept = old; record(name, row, old.Count, old:get_Item(1)) end
+    end))");
+  player->AddRecordRow(0, 0, 1, kxtest::replica::Datas({kxtest::replica::IntData(1), kxtest::replica::TextData("axe")}));
+  player->RemoveRecordRow(0, 0);
+  ASSERT_EQ(Calls(), 4);
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[4], ',', 1, 4)"), "Bag,0,2,axe");
+  EXPECT_NE(ErrorOf("return kept:get_Item(2)"), "");
 }
 
 TEST_F(LuaVoManagerTest, PropertyListenersReachScriptsAndUnregisterByFunction) {
@@ -294,23 +361,48 @@ TEST_F(LuaVoManagerTest, AHostResetDropsEveryCachedScriptFunction) {
 
 namespace {
 
-// The facade's start connects the server message handlers: what they report reaches the scripts.
-TEST_F(LuaVoManagerTest, TheServerMessageHandlersReachTheScriptsOnceTheFacadeHasStarted) {
-  ASSERT_NE(LuaVoManager::Instance(), nullptr);
-  const kx::ServerMessageHooks& hooks = kx::NetworkManager::GetServerMessageHooks();
-  ASSERT_TRUE(hooks.addView && hooks.viewObjectUpdate && hooks.createEntity);
+// The handlers reach the facade's statics: scripts hear of every change even when nothing has made
+// the facade's object (which the view-creation task alone needs, and AddView makes).
+TEST_F(LuaVoManagerTest, TheServerMessageHandlersReachTheScriptsWhateverTheOrderOfCreation) {
+  namespace pb = KXEngineProtocol;
+  using kx::GameEventTypes;
+  ASSERT_NE(kx::GameEventManager::Instance(), nullptr);
+  ASSERT_NE(kx::NetworkManager::Instance(), nullptr);
+  ASSERT_EQ(engine::GameObject::Find("_LuaVoManager"), nullptr);
   Run(R"(
+    LuaVoManager.CreateMainPlayerCallBack = function(id, cfg, o) record("main", id, cfg, o.ID) end
     LuaVoManager.OnAddViewCallback = function(id, view) record("view", id, view.Capacity) end
-    LuaVoManager.OnViewUpdateValueCallback = function(id, slot, o) record("update", id, slot, o.ID) end)");
-  const std::int64_t viewID = (std::int64_t{2} << 32) + 7;  // the handlers pass the whole id
-  auto view = std::make_shared<NetView>(viewID, 4);
-  hooks.addView(view);
-  auto item = std::make_shared<NetObject>(viewID, 9);
-  view->AddViewObject(1, item);
-  hooks.viewObjectUpdate(item->ID(), 1, item);
-  ASSERT_EQ(Calls(), 2);
-  EXPECT_EQ(Eval<std::string>("table.concat(calls[1], ',', 1, 3)"), "view,7,4");
-  EXPECT_EQ(Eval<std::string>("table.concat(calls[2], ',', 1, 3)"), "update,7,1");
+    LuaVoManager.OnViewAddValueCallback = function(id, slot, o) record("add", id, slot, o.ConfigID) end
+    LuaVoManager.OnViewUpdateValueCallback = function(id, slot, o) record("update", id, slot, o.ConfigID) end)");
+  auto receive = [](GameEventTypes type, const auto& msg) {
+    using M = std::decay_t<decltype(msg)>;
+    kx::GameEventManager::RaiseEvent(type, {Value::FromObject(std::make_shared<const M>(msg))});
+  };
+  NetObjectManager::SetMainPlayerID(7);
+  pb::AddSceneObjectMsg add;
+  add.set_objid(7);
+  add.set_objcfgid(100);
+  receive(GameEventTypes::EngineAddSceneObject, add);
+  pb::CreateCViewMsg create;
+  create.set_cviewid(6);
+  create.set_cap(4);
+  receive(GameEventTypes::EngineCreateView, create);
+  pb::CViewAddMsg slot;
+  slot.set_cviewid(6);
+  slot.set_objindex(2);
+  slot.set_configid(9);
+  receive(GameEventTypes::EngineViewAdd, slot);
+  pb::SetObjectAttrMsg attrs;
+  attrs.set_objidtype(pb::CViewObject);
+  attrs.mutable_setattrinfo()->set_objid(kx::NetObjectUtil::MakeViewObjectId(6, 2));
+  *attrs.mutable_setattrinfo()->mutable_objattrs() = kxtest::replica::Attrs({{0, kxtest::replica::IntData(5)}});
+  receive(GameEventTypes::EngineSetObjectProperty, attrs);
+
+  ASSERT_EQ(Calls(), 4);
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[1], ',', 1, 4)"), "main,7,100,7");
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[2], ',', 1, 3)"), "view,6,4");
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[3], ',', 1, 4)"), "add,6,2,9");
+  EXPECT_EQ(Eval<std::string>("table.concat(calls[4], ',', 1, 4)"), "update,6,2,9");
 }
 
 }  // namespace

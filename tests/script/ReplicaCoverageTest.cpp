@@ -10,6 +10,8 @@ namespace {
 using namespace kxtest::coverage;
 
 const kxtest::Exposed kRows[] = {
+    {"NetObjectRow", "Count", kProp},
+    {"NetObjectRow", "get_Item", kMethod},
     {"NetObject", "ID", kProp},
     {"NetObject", "ConfigID", kProp},
     {"NetObject", "GetProperty", kMethod},

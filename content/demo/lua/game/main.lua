@@ -75,7 +75,12 @@ local function onPlayerRecord(obj, record, change, row, column, old)
     log.info("records", "%s row %d, column %d: %s -> %s", record, row, column, value(old),
              value(LuaVoManager.GetRecordValue(record, row, column)))
   elseif change == REMOVE_ROW then
-    log.info("records", "%s row %d removed", record, row)
+    -- The row is gone from the record: its cells come with the notice.
+    local cells = {}
+    if old ~= nil then
+      for c = 0, old.Count - 1 do cells[#cells + 1] = value(old:get_Item(c)) end
+    end
+    log.info("records", "%s row %d removed: %s", record, row, table.concat(cells, ", "))
   elseif change == CLEAR then
     log.info("records", "%s cleared", record)
   else
