@@ -15,6 +15,7 @@
 #include "core/GameEventManager.h"
 #include "engine/core/Date.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "kxserver/KxServer.h"
 #include "launch/AppConfig.h"
 #include "net/LoginLogic.h"
@@ -200,8 +201,12 @@ TEST_F(LoginRoadTest, ARelogInAfterAReconnectionRepeatsTheKeptFormWithTheLatestT
     ExpectCompleted(server);
     EXPECT_EQ(LoginLogic::ReconnectToken(), "tok-2");
 
+    // The frames spin while the peer answers: with game time standing still the relogin's
+    // time-out (its own test steps it) cannot run out first on a busy machine.
+    engine::Time::SetTimeScale(0.0f);
     logic.ReConnect();
     ASSERT_TRUE(FramesUntil([&] { return lost == 2; }));
+    engine::Time::SetTimeScale(1.0f);
     ExpectCompleted(server);
     EXPECT_FALSE(logic.IsReloginPending());  // the login success stopped the time-out
 
