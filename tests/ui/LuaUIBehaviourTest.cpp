@@ -139,3 +139,28 @@ TEST_F(LuaUIBehaviourTest, ScriptsOpenAPanelAndGetItsClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The usual close button: its click destroys the panel it sits on, registry and all.
+TEST_F(LuaUIBehaviourTest, AClickThatClosesItsOwnPanel) {
+  kx::lua::LuaEnv env;
+  env.DoString(R"(
+    closed = 0
+    panel, ui = UIManager.CreateUI(4, "ui/panels.bundle", "Func", 2, 0, 0, 10, true)
+    UIManager.ShowUI(4)
+    local ok = panel.transform:Find("Ok")
+    ui:AddClick(ok, function() closed = closed + 1 UIManager.DestroyUI(4) end)
+  )");
+  Button* ok = UIManager::GetUIVo(4)->panel->GetTransform()->Find("Ok")->GetGameObject()->GetComponent<Button>();
+  ok->GetOnClick().AddListener([&] { got.push_back("later listener"); });
+  ok->Press();
+  EXPECT_EQ(env.GetGlobal<int>("closed"), 1);
+  EXPECT_EQ(got, std::vector<std::string>{"later listener"});  // the click went to every listener it began with
+  EXPECT_FALSE(UIManager::GetUIVo(4)->panel);
+  EXPECT_FALSE(maskCanvas->IsEnabled());
+  kxtest::Frame();
+  EXPECT_EQ(UIManager::PooledBehaviourCount(), 1u);
+}
+
+}  // namespace
