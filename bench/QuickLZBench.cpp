@@ -1,7 +1,8 @@
 // QuickLZ block decode, levels 1 and 3, on the larger reference vectors, against lz4's safe decode
 // of the same raw input (compressed with LZ4_compress_default) in the same run. Reports decoded
 // MB/s of both (1 MB = 10^6 bytes of output), qlz_over_lz4 (the speed ratio) and both block sizes.
-// Without the shared vectors folder, similar data is generated and compressed with our encoder.
+// The vectors are the repository's own (tests/data/quicklz-vectors); without them each case stops
+// with an error naming the missing file.
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,55 +33,24 @@ Bytes ReadFile(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Stand-in input: word text, fixed-size records and random bytes, in the proportions of the
-// mixed vector.
-Bytes Generated(const std::string& name) {
-  std::uint32_t x = 0x1234567u;
-  auto next = [&x] {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-  };
-  const char* words[] = {"alpha", "beta", "gamma", "delta", "red", "green", "blue", "omega"};
-  Bytes out;
-  if (name == "random_4096") {
-    for (int i = 0; i < 4096; ++i) out.push_back(static_cast<std::uint8_t>(next() >> 24));
-    return out;
-  }
-  const std::size_t size = name == "mixed_70000" ? 70000 : 5000;
-  while (out.size() < size * 6 / 10) {
-    const char* w = words[next() % 8];
-    out.insert(out.end(), w, w + std::strlen(w));
-    out.push_back(next() % 12 == 0 ? '\n' : ' ');
-  }
-  for (std::uint32_t i = 0; out.size() < size * 9 / 10; ++i) {
-    const std::uint32_t record[4] = {i, next() % 64, 0xC0DE, i * 3};
-    out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(record), reinterpret_cast<const std::uint8_t*>(record + 4));
-  }
-  while (out.size() < size) out.push_back(static_cast<std::uint8_t>(next() >> 24));
-  return out;
-}
-
 struct Input {
   Bytes raw;
   Bytes qlzBlock;
   Bytes lz4Block;
-  bool reference = false;
+  std::string missing;  // the vector file that could not be read, if any
 };
 
 Input Load(const std::string& name, int level) {
-  const std::filesystem::path folder = std::filesystem::path(KX_SHARED_FORMATS_DIR) / "quicklz-vectors";
+  const std::filesystem::path folder = KX_QUICKLZ_VECTORS_DIR;
   Input input;
-  input.raw = ReadFile(folder / (name + ".raw"));
-  input.qlzBlock = ReadFile(folder / (name + ".l" + std::to_string(level) + ".qlz"));
-  input.reference = !input.raw.empty() && !input.qlzBlock.empty();
-  if (!input.reference) {
-    input.raw = Generated(name);
-    input.qlzBlock.resize(qlz::MaxCompressedSize(input.raw.size()));
-    std::size_t written = 0;
-    if (qlz::Compress(input.raw, level, input.qlzBlock, written) != qlz::Result::Ok) std::abort();
-    input.qlzBlock.resize(written);
+  const std::filesystem::path raw = folder / (name + ".raw");
+  const std::filesystem::path block = folder / (name + ".l" + std::to_string(level) + ".qlz");
+  input.raw = ReadFile(raw);
+  input.qlzBlock = ReadFile(block);
+  // No vector is empty, so an empty read is a missing file.
+  if (input.raw.empty() || input.qlzBlock.empty()) {
+    input.missing = (input.raw.empty() ? raw : block).string();
+    return input;
   }
   input.lz4Block.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(input.raw.size()))));
   const int lz4Size = LZ4_compress_default(reinterpret_cast<const char*>(input.raw.data()),
@@ -94,6 +63,10 @@ Input Load(const std::string& name, int level) {
 
 void BM_QuickLZDecode(benchmark::State& state, const char* name, int level) {
   const Input input = Load(name, level);
+  if (!input.missing.empty()) {
+    state.SkipWithError(("test data missing: " + input.missing).c_str());
+    return;
+  }
   Bytes out(input.raw.size());
   // Enough decodes per timed step that the clock's cost does not matter (about 2 MB of output).
   const int reps = static_cast<int>(std::max<std::size_t>(1, 2000000 / input.raw.size()));
@@ -137,7 +110,6 @@ void BM_QuickLZDecode(benchmark::State& state, const char* name, int level) {
   state.counters["qlz_over_lz4"] = benchmark::Counter(lz4Seconds / qlzSeconds);
   state.counters["qlz_bytes"] = benchmark::Counter(static_cast<double>(input.qlzBlock.size()));
   state.counters["lz4_bytes"] = benchmark::Counter(static_cast<double>(input.lz4Block.size()));
-  state.SetLabel(input.reference ? "reference block" : "generated data");
 }
 
 const bool kRegistered = [] {

@@ -3,9 +3,8 @@
 // back to the same bytes; so must every input up to 8 KiB taken as data (larger ones would spend
 // the time budget in the encoder).
 //
-// Seeds: corpus/QuickLZFuzz/ holds a small stored block written as text; the binary reference
-// blocks are not kept in the repository, so add them to a run's work folder:
-//   cp ../shared/formats/quicklz-vectors/*.qlz <work folder>
+// Seeds: corpus/QuickLZFuzz/ holds small stored blocks written as text; scripts/test adds the
+// reference blocks of tests/data/quicklz-vectors/*.qlz to each run's work folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

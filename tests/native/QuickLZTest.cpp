@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "native/quicklz/Block.h"
 #include "native/quicklz/Decoder.h"
 #include "native/quicklz/Encoder.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -19,17 +18,9 @@ namespace qlz = native::quicklz;
 using Bytes = std::vector<std::uint8_t>;
 using qlz::Result;
 
-const std::filesystem::path kVectors = std::filesystem::path(KX_SHARED_FORMATS_DIR) / "quicklz-vectors";
-
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot open " << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Bytes Raw(const std::string& name) { return ReadFile(kVectors / (name + ".raw")); }
+Bytes Raw(const std::string& name) { return kxtest::ReadTestData("quicklz-vectors/" + name + ".raw"); }
 Bytes Block(const std::string& name, int level) {
-  return ReadFile(kVectors / (name + ".l" + std::to_string(level) + ".qlz"));
+  return kxtest::ReadTestData("quicklz-vectors/" + name + ".l" + std::to_string(level) + ".qlz");
 }
 
 // Decodes into a buffer of exactly the declared size, so a sanitizer sees any write past it.
@@ -129,6 +120,24 @@ TEST(QuickLZVectorTest, EveryReferenceBlockDecodesToItsInput) {
       EXPECT_EQ(out, raw);
     }
   }
+}
+
+// The vectors are the repository's own: a missing one stops its test with one line naming the file,
+// never an empty buffer that later cases would index.
+TEST(QuickLZVectorTest, MissingVectorFailsWithOneLineNamingIt) {
+  for (const char* name : {"quicklz-vectors/absent.raw", "quicklz-vectors"}) {
+    SCOPED_TRACE(name);
+    try {
+      kxtest::ReadTestData(name);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("test data missing: ", 0), 0u) << message;
+      EXPECT_NE(message.find(kxtest::TestDataPath(name).string()), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(Raw("one_byte"), Bytes{'Q'});
 }
 
 TEST(QuickLZVectorTest, DestinationMayBeLargerButNotSmaller) {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +9,7 @@
 #include "core/MemoryStream.h"
 #include "net/PbComPress.h"
 #include "net/QuickLZ.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -23,11 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Taken before any test runs: the scratch buffer as the first use creates it.
 const int kFirstScratchCapacity = PbComPress::decompressBuf().Capacity();
 
-Bytes Vector(const std::string& file) {
-  std::ifstream in(std::filesystem::path(KX_SHARED_FORMATS_DIR) / "quicklz-vectors" / file, std::ios::binary);
-  EXPECT_TRUE(in) << file;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes Vector(const std::string& file) { return kxtest::ReadTestData("quicklz-vectors/" + file); }
 
 TEST(PbComPressTest, ScratchBufferStartsAt24576Bytes) { EXPECT_EQ(kFirstScratchCapacity, 24576); }
 

@@ -1,26 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "net/QuickLZ.h"
+#include "support/TestData.h"
 
 namespace {
 
 using kx::QuickLZ;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Vector(const std::string& file) {
-  std::ifstream in(std::filesystem::path(KX_SHARED_FORMATS_DIR) / "quicklz-vectors" / file, std::ios::binary);
-  EXPECT_TRUE(in) << file;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes Vector(const std::string& file) { return kxtest::ReadTestData("quicklz-vectors/" + file); }
 
 template <class E>
 std::string MessageOf(const std::function<void()>& call) {
