@@ -47,19 +47,17 @@ AssetBundleBuilder::AssetBundleBuilder(std::string bundleName) : m_name(std::mov
 
 AssetBundleBuilder& AssetBundleBuilder::Add(Item item) {
   if (item.path.empty()) throw ArgumentException("An asset needs a path.", "path");
-  const std::string lower = Lower(item.path);
-  for (const Item& other : m_items) {
-    if (Lower(other.path) == lower) {
-      throw ArgumentException("The bundle '" + m_name + "' already holds '" + other.path + "'.", "path");
-    }
+  // Every item is checked against one index and the first item's kind, so packing stays linear.
+  std::string lower = Lower(item.path);
+  if (const auto it = m_byLowerPath.find(lower); it != m_byLowerPath.end()) {
+    throw ArgumentException("The bundle '" + m_name + "' already holds '" + m_items[it->second].path + "'.", "path");
   }
   const bool isScene = item.type.empty();
-  for (const Item& other : m_items) {
-    if (other.type.empty() != isScene) {
-      throw InvalidOperationException("The bundle '" + m_name + "' cannot hold both scenes and assets.");
-    }
+  if (!m_items.empty() && m_items.front().type.empty() != isScene) {
+    throw InvalidOperationException("The bundle '" + m_name + "' cannot hold both scenes and assets.");
   }
   if (item.name.empty()) item.name = AssetBundleFile::ShortName(item.path);
+  m_byLowerPath.emplace(std::move(lower), m_items.size());
   m_items.push_back(std::move(item));
   return *this;
 }

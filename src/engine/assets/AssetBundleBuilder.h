@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets/AssetBundleFile.h"
@@ -71,6 +72,7 @@ class AssetBundleBuilder {
 
   std::string m_name;
   std::vector<Item> m_items;
+  std::unordered_map<std::string, std::size_t> m_byLowerPath;  // lower-cased path -> index in m_items
   bool m_hasManifest = false;
   std::vector<BundleDependencies> m_manifest;
 };
