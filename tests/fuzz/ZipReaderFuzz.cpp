@@ -3,9 +3,10 @@
 // adapter) must mount or fail cleanly, list, answer the direct-file query and read.
 //
 // The first input byte chooses how many of the following bytes come before the archive, so ranges
-// inside a larger buffer are exercised too. Seeds: zips are not committed; at start-up the target
-// writes a few made in code (see WriteSeeds) into the first corpus folder it is given, unless they
-// are there already.
+// inside a larger buffer are exercised too. Seeds: at start-up the target writes a few zips made in
+// code (see WriteSeeds) into the first corpus folder it is given, unless they are there already;
+// corpus/ZipReaderFuzz/ also holds link-size-ffffffff.zip (prefix byte 0, then a zip whose symbolic
+// link declares 0xFFFFFFFF bytes), which a mount must refuse before PhysicsFS allocates them.
 
 #include <cstddef>
 #include <algorithm>
@@ -68,6 +69,8 @@ void ReadWithOurReader(const std::shared_ptr<const Bytes>& bytes, std::uint64_t 
     return;
   }
   for (const physfs::ZipEntry& entry : directory.Entries()) {
+    // An accepted directory declares no entry larger than the archive can hold.
+    if (!entry.FitsIn(directory.RangeLength())) __builtin_trap();
     std::uint64_t dataOffset = 0;
     if (directory.DataOffset(entry, dataOffset) == physfs::ZipDirectory::Status::Ok) {
       // What DataOffset accepts must lie inside the archive's range.
@@ -79,6 +82,12 @@ void ReadWithOurReader(const std::shared_ptr<const Bytes>& bytes, std::uint64_t 
 
 void ReadThroughPhysFS(const std::shared_ptr<const Bytes>& bytes, std::uint64_t offset) {
   if (physfs::MountBytes(bytes, offset, bytes->size() - offset, "fuzz.zip", "") != physfs::Result::Ok) return;
+  // Only what our reader accepts, or what is no zip at all, reaches PhysicsFS.
+  {
+    physfs::ZipDirectory directory;
+    const auto status = physfs::ZipDirectory::Read(physfs::ByteSource::FromBytes(bytes), offset, bytes->size() - offset, directory);
+    if (status != physfs::ZipDirectory::Status::Ok && status != physfs::ZipDirectory::Status::NoEndRecord) __builtin_trap();
+  }
   std::vector<std::string> pending{""};
   int visited = 0;
   while (!pending.empty() && visited < 64) {

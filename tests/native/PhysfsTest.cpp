@@ -18,6 +18,7 @@
 #include "native/physfs/RangeIo.h"
 #include "native/physfs/ZipDirectory.h"
 #include "native/zip/ZipWriter.h"
+#include "support/ZipSamples.h"
 
 namespace {
 
@@ -396,6 +397,76 @@ TEST_F(PhysfsTest, DirectFileAnswersCompressedWhenOurReaderIsNotSure) {
     EXPECT_EQ(answer, c.expected);
     EXPECT_TRUE(real.empty());
     ASSERT_EQ(physfs::Unmount(path, ""), Result::Ok);
+  }
+}
+
+// Where the central record of the entry at index starts (the writer's records, in order).
+std::size_t CentralRecord(const Bytes& zip, int index) {
+  const std::size_t end = zip.size() - 22;
+  std::size_t at = zip[end + 16] | (zip[end + 17] << 8) | (zip[end + 18] << 16) | (zip[end + 19] << 24);
+  for (int i = 0; i < index; ++i) {
+    at += 46 + (zip[at + 28] | (zip[at + 29] << 8)) + (zip[at + 30] | (zip[at + 31] << 8)) +
+          (zip[at + 32] | (zip[at + 33] << 8));
+  }
+  return at;
+}
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// PhysicsFS believes the sizes a zip declares (a link's target is allocated whole while a folder is
+// listed), so archives whose entries claim more than the archive can hold must never reach it.
+TEST_F(PhysfsTest, EntrySizesBeyondTheArchiveAreRefusedAtMount) {
+  ZipWriter writer;
+  writer.AddStored("a.txt", "alpha");
+  writer.AddDeflated("d.txt", std::string(4000, 'd'));
+  const Bytes plain = writer.Finish();
+  const std::uint32_t deflatedSize = plain[CentralRecord(plain, 1) + 20] | (plain[CentralRecord(plain, 1) + 21] << 8);
+  const auto patched = [&](int index, int field, std::uint32_t value) {
+    Bytes b = plain;
+    Put32(b, CentralRecord(b, index) + field, value);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    Result expected;
+  };
+  const std::vector<Case> cases = {
+      {"link of 0xFFFFFFFF bytes", kxtest::ZipWithLink(0xFFFFFFFFu), Result::Damaged},
+      {"link of 1 MiB", kxtest::ZipWithLink(1u << 20), Result::Damaged},
+      {"stored entry beyond the archive", patched(0, 24, 1u << 20), Result::Damaged},
+      {"compressed size beyond the archive", patched(1, 20, 0x7FFFFFFFu), Result::Damaged},
+      {"deflated size past deflate's expansion", patched(1, 24, deflatedSize * 1032 + 1), Result::Damaged},
+      {"link of its true size", kxtest::ZipWithLink(5), Result::Ok},
+      {"deflated size at deflate's expansion", patched(1, 24, deflatedSize * 1032), Result::Ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteFile("case.zip", c.bytes);
+    const int live = physfs::RangeIo::LiveCount();
+    // From a file and from memory, at the start of a file and inside one.
+    Bytes inside = ToBytes("prefix");
+    inside.insert(inside.end(), c.bytes.begin(), c.bytes.end());
+    const std::string outer = WriteFile("outer.bin", inside);
+    EXPECT_EQ(physfs::Mount(path, 0, 0, ""), c.expected) << physfs::LastError();
+    EXPECT_EQ(physfs::Mount(outer, 6, c.bytes.size(), "inner"), c.expected) << physfs::LastError();
+    EXPECT_EQ(physfs::MountBytes(std::make_shared<const Bytes>(c.bytes), 0, 0, "mem", ""), c.expected);
+    if (c.expected == Result::Ok) {
+      EXPECT_EQ(physfs::Unmount(path, ""), Result::Ok);
+      EXPECT_EQ(physfs::Unmount(outer, "inner"), Result::Ok);
+      EXPECT_EQ(physfs::Unmount("mem", ""), Result::Ok);
+    } else {
+      EXPECT_EQ(physfs::LastError(), "damaged zip archive: mem");
+      EXPECT_TRUE(physfs::SearchPath().empty());
+      EXPECT_TRUE(physfs::EnumerateFiles("").empty());
+      EXPECT_EQ(physfs::RangeIo::LiveCount(), live);
+      // The direct-file query's own reading of the file refuses it too.
+      std::uint64_t offset = 0;
+      std::uint64_t length = 0;
+      EXPECT_EQ(physfs::ZipEntryRange(path, "a.txt", offset, length), Result::Damaged);
+    }
   }
 }
 

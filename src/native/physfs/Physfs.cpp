@@ -30,9 +30,8 @@ struct MountRecord {
   std::shared_ptr<const ByteSource> source;  // archives only
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
-  // Read at the first direct-file query: the range is fixed for as long as the mount lives.
-  bool directoryRead = false;
-  ZipDirectory::Status directoryStatus = ZipDirectory::Status::Ok;
+  // Read at mount (archives only): the range is fixed for as long as the mount lives.
+  ZipDirectory::Status directoryStatus = ZipDirectory::Status::NoEndRecord;
   ZipDirectory directory;
 };
 
@@ -155,6 +154,19 @@ Result MountSource(std::string_view path, std::string_view alias, std::shared_pt
   }
   std::string name = MountName(path, alias);
   if (FindByName(name) != nullptr) return Fail(Result::AlreadyMounted, "already mounted: " + name);
+  // PhysicsFS trusts the sizes a zip declares (it allocates a link's whole target while listing a
+  // folder), so an archive our reader refuses never reaches it. Bytes without an end record may be
+  // an archive of another kind: PhysicsFS decides.
+  ZipDirectory directory;
+  const ZipDirectory::Status status = ZipDirectory::Read(source, offset, length, directory);
+  switch (status) {
+    case ZipDirectory::Status::Ok:
+    case ZipDirectory::Status::NoEndRecord: break;
+    case ZipDirectory::Status::IoError: return Fail(Result::OpenFailed, "read error: " + std::string(path));
+    case ZipDirectory::Status::Damaged: return Fail(Result::Damaged, "damaged zip archive: " + std::string(path));
+    case ZipDirectory::Status::Unsupported:
+      return Fail(Result::Unsupported, "zip64 or split archive: " + std::string(path));
+  }
   std::unique_ptr<RangeIo> io = RangeIo::Create(source, offset, length);
   if (!io) return Fail(Result::BadRange, "range outside the file: " + std::string(path));
   // On failure PhysicsFS does not destroy the Io: the unique_ptr still frees it.
@@ -168,6 +180,8 @@ Result MountSource(std::string_view path, std::string_view alias, std::shared_pt
   record.source = std::move(source);
   record.offset = offset;
   record.length = length;
+  record.directoryStatus = status;
+  record.directory = std::move(directory);
   Mounts().push_back(std::move(record));
   return Result::Ok;
 }
@@ -198,11 +212,7 @@ bool IsFolder(const std::string& sanitised) {
   return PHYSFS_stat(sanitised.c_str(), &stat) != 0 && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
 
-const ZipDirectory* DirectoryOf(MountRecord& mount) {
-  if (!mount.directoryRead) {
-    mount.directoryRead = true;
-    mount.directoryStatus = ZipDirectory::Read(mount.source, mount.offset, mount.length, mount.directory);
-  }
+const ZipDirectory* DirectoryOf(const MountRecord& mount) {
   return mount.directoryStatus == ZipDirectory::Status::Ok ? &mount.directory : nullptr;
 }
 

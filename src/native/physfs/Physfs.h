@@ -35,7 +35,7 @@ enum class Result : int {
   BadRange = 6,            // the byte range does not lie inside the file
   NotAnArchive = 7,        // no archive reader accepts the bytes
   Damaged = 8,             // an archive that is cut short or inconsistent
-  Unsupported = 9,         // zip64 or a split archive (zip entry queries only)
+  Unsupported = 9,         // zip64 or a split archive
   NotFound = 10,           // no such entry (zip entry queries only)
   Compressed = 11,         // the entry is not stored as is (zip entry queries only)
   FilesStillOpen = 12,     // files of the mount (or any file, at shutdown) are still open
@@ -63,9 +63,11 @@ Result Deinit();
 
 // Mounts the archive at [offset, offset + length) of the file at path under the alias; length 0 runs to
 // the end of the file, so 0 and 0 mount the whole file. A folder mounts as a folder (offset and length
-// must be 0). The new mount goes in front of the search path, or at its end with append.
-// Ok, NotInitialised, AlreadyMounted, OpenFailed, BadRange, NotAnArchive, Damaged or Failed; on failure
-// the search path is as it was and nothing is kept.
+// must be 0). The new mount goes in front of the search path, or at its end with append. A zip is
+// read by our own central-directory reader first and refused when it does (Damaged: records that do
+// not fit, entry sizes beyond the archive; Unsupported: zip64 or split), so PhysicsFS never sees it.
+// Ok, NotInitialised, AlreadyMounted, OpenFailed, BadRange, NotAnArchive, Damaged, Unsupported or
+// Failed; on failure the search path is as it was and nothing is kept.
 Result Mount(std::string_view path, std::uint64_t offset, std::uint64_t length, std::string_view alias,
              bool append = false);
 // The same over bytes in memory; name plays the part of the path (search path, real dir, unmount).

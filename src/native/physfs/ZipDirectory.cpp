@@ -11,6 +11,8 @@ namespace {
 
 using namespace native::zip;
 constexpr std::uint64_t kMaxComment = 0xFFFF;
+// Deflate writes at least one bit per 258-byte match, so no stream expands more than this.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Get32(const std::uint8_t* p) {
@@ -23,6 +25,16 @@ std::uint32_t Get32(const std::uint8_t* p) {
 bool ZipEntry::IsSymbolicLink() const {
   // Only Unix-made entries carry mode bits in the high half of the external attributes.
   return (versionMadeBy >> 8) == 3 && ((externalAttributes >> 16) & 0170000u) == 0120000u;
+}
+
+bool ZipEntry::FitsIn(std::uint64_t dataBytes) const {
+  if (compressedSize > dataBytes) return false;
+  // PhysicsFS reads a link's target whole into memory and a stored entry byte for byte from the
+  // archive, so neither may claim more bytes than the archive holds; deflated data is bounded by
+  // how far deflate can expand what is there.
+  if (method == kMethodStored || IsSymbolicLink()) return uncompressedSize <= dataBytes;
+  if (method == kMethodDeflated) return uncompressedSize <= compressedSize * kMaxDeflateRatio;
+  return true;
 }
 
 bool ZipEntry::NeedsZip64() const {
@@ -108,6 +120,9 @@ ZipDirectory::Status ZipDirectory::Read(std::shared_ptr<const ByteSource> source
     entry.localHeaderOffset = localOffset == 0xFFFFFFFFu ? 0xFFFFFFFFu : localOffset + dataStart;
     entry.name.assign(reinterpret_cast<const char*>(rec + kCentralSize), nameLength);
     pos += recordSize;
+    // Entry data lies before the directory; sizes beyond that are no archive a reader should trust
+    // (a link claiming 4 GiB would have PhysicsFS allocate them while it lists the folder).
+    if (!entry.FitsIn(directoryStart)) return Status::Damaged;
 
     if (!entry.IsDirectory()) {
       auto [it, inserted] = result.m_byName.emplace(entry.name, static_cast<std::ptrdiff_t>(result.m_entries.size()));

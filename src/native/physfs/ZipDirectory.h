@@ -2,8 +2,9 @@
 // Our own reader of a zip archive's central directory, used to tell where a stored entry's bytes lie
 // so they can be read straight from the real file. It follows the archive reader of PhysicsFS where
 // the two could disagree (the end record nearest the end of the archive, data prepended to the
-// archive), and refuses whatever it cannot be sure of: zip64, split archives, records that do not fit.
-// Every read is bounds-checked against the archive's byte range.
+// archive), and refuses whatever it cannot be sure of: zip64, split archives, records that do not fit,
+// entries whose sizes do not fit the archive. Every read is bounds-checked against the archive's
+// byte range. Mounts read it first, and hand PhysicsFS no archive that it refuses.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,10 @@ struct ZipEntry {
   bool IsSymbolicLink() const;
   // Sizes or offset saturated at 0xFFFFFFFF: the real values would be in a zip64 field.
   bool NeedsZip64() const;
+  // Whether the sizes fit an archive with dataBytes bytes before its central directory: the
+  // compressed size always, the size of a stored entry or a symbolic link too, and a deflated
+  // entry's size within deflate's largest expansion of its compressed size.
+  bool FitsIn(std::uint64_t dataBytes) const;
 };
 
 class ZipDirectory {
@@ -40,7 +45,7 @@ class ZipDirectory {
     Ok = 0,
     IoError,       // the source could not be read
     NoEndRecord,   // no end-of-central-directory record: not a zip archive
-    Damaged,       // a record is cut short, out of range or inconsistent
+    Damaged,       // a record is cut short, out of range or inconsistent, or an entry's sizes do not fit
     Unsupported,   // zip64 or a split archive
   };
 
