@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kxdump/CaptureDump.h"
+#include "kxdump/CaptureFile.h"
 #include "kxdump/KxDumpCommand.h"
 #include "kxdump/MaskedText.h"
 #include "net/QuickLZ.h"
@@ -172,6 +174,81 @@ TEST_F(KxDumpTest, QuickLZBlockToStandardOutput) {
   EXPECT_NE(err.str().find("error: bad QuickLZ block: "), std::string::npos);
 }
 
+// A capture file: records cut frames anywhere and two connections' streams interleave; each
+// stream is put back together on its own.
+TEST_F(KxDumpTest, CaptureRecordsRejoinEachStreamsFrames) {
+  using kxdump::CaptureFile;
+  using kxdump::Direction;
+  pb::EnterSceneMsg enter;
+  enter.set_objid(12345);
+  const Bytes login = Frame(5, {});
+  const Bytes scene = Frame(104, Encode(enter));
+  const Bytes check = Frame(134, {});
+  Bytes capture;
+  CaptureFile::AppendHeader(capture, 1798353600123456ull);  // 2026-12-27 06:40:00.123456 UTC
+  const auto record = [&](Direction d, std::uint32_t connection, std::uint64_t micros, const Bytes& bytes) {
+    CaptureFile::AppendRecord(capture, d, connection, micros, bytes);
+  };
+  record(Direction::ToServer, 1, 10, login);
+  record(Direction::ToClient, 1, 20, Bytes(scene.begin(), scene.begin() + 3));  // cut inside the length
+  record(Direction::ToServer, 2, 25, login);                                     // another client meanwhile
+  record(Direction::ToClient, 1, 1500030, Join({Bytes(scene.begin() + 3, scene.end()), check}));
+  ASSERT_EQ(Dump(capture), 0) << err.str();
+  EXPECT_EQ(out.str(),
+            "capture started 2026-12-27 06:40:00.123456 UTC\n"
+            "client 1 <- frame 0 at offset 0 (+0.000010 s): length 1, opcode 5 CTOS_CLI_READY, 0 bytes\n"
+            "  KXEngineProtocol.ClientReadyMsg (empty)\n"
+            "client 2 <- frame 0 at offset 0 (+0.000025 s): length 1, opcode 5 CTOS_CLI_READY, 0 bytes\n"
+            "  KXEngineProtocol.ClientReadyMsg (empty)\n"
+            "client 1 -> frame 0 at offset 0 (+1.500030 s): length 4, opcode 104 STOC_PLAYER_ENTER_SCENE, 3 bytes\n"
+            "  KXEngineProtocol.EnterSceneMsg\n"
+            "    ObjId: 12345\n"
+            "client 1 -> frame 1 at offset 8 (+1.500030 s): length 1, opcode 134 STOC_TIME_CHK, 0 bytes\n"
+            "  KXEngineProtocol.TimeChkMsg (empty)\n"
+            "4 frames (2 from clients, 2 to them) in 4 records, " + std::to_string(capture.size()) + " bytes\n");
+
+  // A direction tells which side's class a frame carries: opcode 5 from the server carries no message.
+  Bytes reversed;
+  CaptureFile::AppendHeader(reversed, 0);
+  CaptureFile::AppendRecord(reversed, Direction::ToClient, 1, 0, login);
+  ASSERT_EQ(Dump(reversed), 0);
+  EXPECT_NE(out.str().find("opcode 5 CTOS_CLI_READY, 0 bytes\n  no message class for this opcode\n"), std::string::npos)
+      << out.str();
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  };
+  Bytes header;
+  CaptureFile::AppendHeader(header, 0);
+  Bytes cutFrame = header;
+  CaptureFile::AppendRecord(cutFrame, Direction::ToServer, 1, 5, login);
+  CaptureFile::AppendRecord(cutFrame, Direction::ToClient, 3, 7, Bytes(scene.begin(), scene.end() - 1));
+  Bytes cutRecord = header;
+  CaptureFile::AppendRecord(cutRecord, Direction::ToServer, 1, 5, login);
+  cutRecord.pop_back();
+  Bytes badDirection = header;
+  CaptureFile::AppendRecord(badDirection, Direction::ToServer, 1, 5, login);
+  badDirection[CaptureFile::kHeaderSize] = 2;
+  Bytes badLength = header;
+  CaptureFile::AppendRecord(badLength, Direction::ToClient, 1, 5, Bytes{0x00, 0x00, 0x00, 0x00, 0x86});
+  const Case cases[] = {
+      {"stream ends inside a frame", cutFrame,
+       "error: client 3 -> frame 0 at offset 0: truncated: length 4 needs 3 body bytes, 2 remain when the capture ends\n"},
+      {"record cut short", cutRecord, "error: record 0 at offset 16: truncated: 5 bytes announced, 4 remain\n"},
+      {"direction", badDirection, "error: record 0 at offset 16: direction 2 is neither 0 (to the server) nor 1 (to the client)\n"},
+      {"header cut short", Bytes(header.begin(), header.begin() + 10),
+       "error: truncated: the capture header needs 16 bytes, 10 remain\n"},
+      {"frame length", badLength, "error: client 1 -> frame 0 at offset 0 (+0.000005 s): length 0 is below 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Dump(c.bytes), 1);
+    EXPECT_EQ(err.str().rfind(c.error, 0), 0u) << err.str();
+  }
+}
+
 TEST_F(KxDumpTest, CommandLine) {
   std::istringstream in(std::string("\x01\x00\x00\x00\x86", 5));
   std::ostringstream o, e;
@@ -186,6 +263,14 @@ TEST_F(KxDumpTest, CommandLine) {
   std::ostringstream o3, e3;
   EXPECT_EQ(KxDumpCommand::Run({"/nonexistent/capture.bin"}, in, o3, e3), 2);
   EXPECT_EQ(e3.str(), "kxdump: cannot read /nonexistent/capture.bin\n");
+  // A folder opens as a stream, and reading it throws.
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{folder}, {"--qlz", folder}}) {
+    std::ostringstream o4, e4;
+    EXPECT_EQ(KxDumpCommand::Run(args, in, o4, e4), 2);
+    EXPECT_EQ(e4.str(), "kxdump: cannot read " + folder + ": it is a directory\n");
+    EXPECT_EQ(o4.str(), "");
+  }
 }
 
 }  // namespace

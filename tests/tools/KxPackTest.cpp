@@ -22,6 +22,7 @@
 #include "kxpack/PackageReader.h"
 #include "native/zip/ZipWriter.h"
 #include "support/TestSupport.h"
+#include "support/ZipSamples.h"
 #include "vfs/PhysFS.h"
 
 namespace {
@@ -427,6 +428,9 @@ TEST_F(KxPackTest, FailuresExitWithAMessage) {
   Bytes bundle = engine::AssetBundleBuilder("b.bundle").AddText("t.txt", "text").Build();
   bundle.resize(bundle.size() - 2);
   const std::string shortBundle = Write("short.bundle", bundle);
+  const std::string link = Write("link.zip", kxtest::ZipWithLink(0xFFFFFFFFu));
+  fs::create_directories(m_dir / "folder");
+  const std::string folder = PathOf("folder");
 
   struct Case {
     const char* label;
@@ -453,6 +457,12 @@ TEST_F(KxPackTest, FailuresExitWithAMessage) {
        {"list", PathOf("nothing.zip")},
        KxPackCommand::kFailed,
        "kxpack: cannot open '" + PathOf("nothing.zip") + "'"},
+      {"folder", {"list", folder}, KxPackCommand::kFailed, "kxpack: '" + folder + "' is a directory, not a package or a bundle"},
+      {"folder cat", {"cat", folder, "a.txt"}, KxPackCommand::kFailed, "is a directory, not a package"},
+      {"link beyond the archive",
+       {"list", link},
+       KxPackCommand::kFailed,
+       "kxpack: '" + link + "' is not a readable zip package (damaged zip archive: " + link + ")"},
       {"no command", {}, KxPackCommand::kUsage, "kxpack: no command\nusage: kxpack build"},
       {"unknown command", {"pack", good}, KxPackCommand::kUsage, "kxpack: unknown command 'pack'"},
       {"unknown option", {"list", good, "--fast"}, KxPackCommand::kUsage, "kxpack: unknown option --fast for list"},

@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "kxdump/KxDumpCommand.h"
 #include "kxserver/FrameReader.h"
 #include "kxserver/FrameWriter.h"
 #include "kxserver/KxServer.h"
@@ -749,18 +751,25 @@ struct ProgramRun {
 };
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Folder() { return std::filesystem::temp_directory_path().string(); }
 
 TEST(KxServerProgram, HelpAndBadArguments) {
   const struct {
     std::string args;
     int status;
-    const char* text;
+    std::string text;
   } cases[] = {
-      {"--help", 0, "usage: kxserver [--port N] [--once] [--quiet] SCENARIO"},
+      {"--help", 0, "usage: kxserver [--port N] [--once] [--quiet] [--capture FILE] SCENARIO"},
       {"", 2, "usage: kxserver"},
       {"--port 70000 x.scenario", 2, "--port needs a number"},
       {"--fast x.scenario", 2, "unknown option --fast"},
       {"/nonexistent.scenario", 2, "cannot read /nonexistent.scenario"},
+      // A folder reads as an empty scenario that would "complete".
+      {Quote(Folder()), 2, "cannot read " + Folder() + ": it is a directory, not a scenario"},
+      {"--capture", 2, "--capture needs a file"},
+      {"--capture " + Quote(Folder()) + " " + Quote(KX_DEMO_SCENARIO), 2,
+       "cannot write the capture " + Folder() + ": it is a directory"},
+      {"--capture /dev/full " + Quote(KX_DEMO_SCENARIO), 2, "cannot write the capture /dev/full"},
   };
   for (const auto& c : cases) {
     FILE* pipe = ::popen((Quote(KX_SERVER_EXE) + " " + c.args + " 2>&1").c_str(), "r");
@@ -822,6 +831,88 @@ TEST(KxServerProgram, PlaysAScenarioAgainstAClientAndExitsWithItsResult) {
     if (std::string(c.flags).find("--quiet") != std::string::npos) {
       EXPECT_EQ(output.find("<-"), std::string::npos) << output;
     }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// What a session sent both ways, as kxserver --capture wrote it, reads back through kxdump: each
+// frame on its side, whole however the writes cut it, in order of time.
+TEST(KxServerProgram, CaptureReadsBackThroughKxDump) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kxserver-capture-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto scenario = dir / "capture.scenario";
+  const auto capture = dir / "session.kxcap";
+  // The time check goes out one byte per write, so its frame spans five records.
+  std::ofstream(scenario) << "login account=demo roles=3 token=session-token\n"
+                             "expect CTOS_CLI_READY\n"
+                             "rawframe 134 split=each\n"
+                             "add 300 cfg=1001 level=1\n"
+                             "close\n";
+  FILE* pipe = ::popen((Quote(KX_SERVER_EXE) + " --once --quiet --capture " + Quote(capture.string()) + " " +
+                        Quote(scenario.string()) + " 2>&1")
+                           .c_str(),
+                       "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  ASSERT_NE(std::fgets(buffer, sizeof buffer, pipe), nullptr);
+  const std::string first = buffer;
+  const std::string prefix = "kxserver listening on 127.0.0.1:";
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+  {
+    TestClient client(static_cast<std::uint16_t>(std::stoi(first.substr(prefix.size()))));
+    ASSERT_TRUE(client.Connected());
+    client.Send(1, Login("demo", "hunter2"));
+    client.ReadMessage<pb::LoginSuccessMsg>(101);
+    client.ReadMessage<pb::LoginTokenMsg>(136);
+    client.Send(5, pb::ClientReadyMsg());
+    client.ReadMessage<pb::TimeChkMsg>(134);
+    ASSERT_TRUE(client.ReadUntil(201).has_value());
+    EXPECT_TRUE(client.ServerClosed());
+  }
+  std::string rest;
+  while (std::fgets(buffer, sizeof buffer, pipe)) rest += buffer;
+  ASSERT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << rest;
+
+  std::istringstream none;
+  std::ostringstream out, err;
+  ASSERT_EQ(kxdump::KxDumpCommand::Run({capture.string()}, none, out, err), 0) << err.str();
+  const std::string dump = out.str();
+  EXPECT_EQ(dump.rfind("capture started ", 0), 0u) << dump;
+  EXPECT_EQ(dump.find("hunter2"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("session-token"), std::string::npos) << dump;
+  // Each side's frames in order, counted and placed within that side's stream.
+  const std::vector<std::string> expected = {
+      "client 1 <- frame 0 at offset 0 (+",
+      "opcode 1 CTOS_CLI_LOGIN",
+      "AccountToken: \"***\"",
+      "client 1 -> frame 0 at offset 0 (+",
+      "opcode 101 STOC_LOGIN_SUCCEED",
+      "client 1 -> frame 1 at offset ",
+      "opcode 136 STOC_LOGIN_TOKEN",
+      "client 1 <- frame 1 at offset ",
+      "opcode 5 CTOS_CLI_READY",
+      "client 1 -> frame 2 at offset ",
+      "opcode 134 STOC_TIME_CHK, 0 bytes",
+      "client 1 -> frame 3 at offset ",
+      "opcode 201 STOC_CP_ADD_OBJECT, compressed, ",
+      "ObjId: 300",
+      "6 frames (2 from clients, 4 to them) in ",
+  };
+  std::size_t at = 0;
+  for (const std::string& text : expected) {
+    const std::size_t found = dump.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "'" << text << "' after offset " << at << " in\n" << dump;
+    at = found + text.size();
+  }
+  // The records: two from the client, and at least seven writes to it (five for the time check).
+  const std::size_t records = std::stoul(dump.substr(at));
+  EXPECT_GE(records, 9u) << dump;
+  // The frames' times never go back.
+  double last = 0;
+  for (std::size_t plus = dump.find(" (+"); plus != std::string::npos; plus = dump.find(" (+", plus + 1)) {
+    const double time = std::stod(dump.substr(plus + 3));
+    EXPECT_GE(time, last) << dump;
+    last = time;
   }
   std::filesystem::remove_all(dir);
 }

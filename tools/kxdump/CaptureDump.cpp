@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "engine/core/Log.h"
+#include "kxdump/CaptureFile.h"
 #include "kxdump/MaskedText.h"
 #include "net/QuickLZ.h"
 #include "protocol/MessageCodec.h"
@@ -38,9 +42,13 @@ std::string OpcodeText(int opcode) {
   return name.empty() ? fmt::format("{0} (unnamed)", opcode) : fmt::format("{0} {1}", opcode, name);
 }
 
-// The class a frame of this opcode carries: a server message (the receive table) or a client request.
-const google::protobuf::Message* ClassOf(int opcode) {
-  if (const kx::ReceiveRoute* route = kx::OpcodeTable::FindReceiveRoute(opcode)) return route->prototype;
+// The class a frame of this opcode carries: a server message (the receive table) or a client
+// request; with a known direction, only that side's.
+const google::protobuf::Message* ClassOf(int opcode, std::optional<Direction> direction) {
+  if (direction != Direction::ToServer) {
+    if (const kx::ReceiveRoute* route = kx::OpcodeTable::FindReceiveRoute(opcode)) return route->prototype;
+  }
+  if (direction == Direction::ToClient) return nullptr;
   return kx::OpcodeTable::RequestPrototype(opcode);
 }
 
@@ -74,57 +82,164 @@ void Decompress(std::span<const std::uint8_t> block, std::vector<std::uint8_t>& 
   kx::QuickLZ::Decompress(block, 0, bytes);
 }
 
+enum class Scan { Frame, NeedMore, Bad };
+
+std::uint32_t Get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Looks for the frame that starts at offset of a byte stream. NeedMore: it does not end inside the
+// stream (problem says how it is cut short); Bad: its length is impossible (problem says why).
+Scan NextFrame(std::span<const std::uint8_t> stream, std::size_t offset, std::size_t& frameSize, std::string& problem) {
+  const std::size_t remain = stream.size() - offset;
+  if (remain < HEADER_SIZE) {
+    problem = fmt::format("truncated: the frame header needs 5 bytes, {0} remain", remain);
+    return Scan::NeedMore;
+  }
+  const std::int32_t length = static_cast<std::int32_t>(Get32(stream.data() + offset));
+  if (length < 1) {
+    problem = fmt::format("length {0} is below 1 (a frame holds at least its opcode byte)", length);
+    return Scan::Bad;
+  }
+  const std::size_t bodySize = static_cast<std::size_t>(length) - 1;
+  if (bodySize > remain - HEADER_SIZE) {
+    problem = fmt::format("truncated: length {0} needs {1} body bytes, {2} remain", length, bodySize, remain - HEADER_SIZE);
+    return Scan::NeedMore;
+  }
+  frameSize = HEADER_SIZE + bodySize;
+  return Scan::Frame;
+}
+
+// Prints one whole frame under its heading; false (with the error on err) for a bad QuickLZ block.
+bool PrintFrame(const std::string& where, std::span<const std::uint8_t> frame, std::optional<Direction> direction,
+                const DumpOptions& options, std::vector<std::uint8_t>& decompressed, std::ostream& out, std::ostream& err) {
+  const int opcode = frame[4];
+  const std::size_t bodySize = frame.size() - HEADER_SIZE;
+  std::span<const std::uint8_t> body = frame.subspan(HEADER_SIZE);
+  out << where << ": length " << bodySize + 1 << ", opcode " << OpcodeText(opcode);
+  if (kx::OpcodeTable::IsCompressed(opcode)) {
+    try {
+      Decompress(body, decompressed);
+    } catch (const kx::Exception& e) {
+      out << '\n';
+      err << "error: " << where << ": opcode " << OpcodeText(opcode) << ": bad QuickLZ block: " << e.what() << '\n';
+      return false;
+    }
+    out << ", compressed, " << bodySize << " -> " << decompressed.size() << " bytes\n";
+    body = decompressed;
+  } else {
+    out << ", " << bodySize << " bytes\n";
+  }
+  if (const google::protobuf::Message* prototype = ClassOf(opcode, direction)) {
+    PrintMessage(*prototype, body, options, out);
+  } else {
+    out << "  no message class for this opcode\n";
+    if (options.hex) out << Hex(body, 2);
+  }
+  return true;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "2026-12-27 06:40:01.123456 UTC"
+std::string UtcText(std::uint64_t unixMicros) {
+  const std::time_t seconds = static_cast<std::time_t>(unixMicros / 1000000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return fmt::format("{0}.{1:06d} UTC", text, unixMicros % 1000000);
+}
+
+// One connection's bytes in one direction, put together from its records.
+struct Stream {
+  std::uint32_t connection = 0;
+  Direction direction = Direction::ToServer;
+  std::vector<std::uint8_t> bytes;
+  std::size_t consumed = 0;  // bytes of whole frames printed
+  int frames = 0;
+  std::uint64_t lastMicros = 0;
+
+  std::string Where() const {
+    return fmt::format("client {0} {1} frame {2} at offset {3}", connection,
+                       direction == Direction::ToServer ? "<-" : "->", frames, consumed);
+  }
+};
+
+int DumpRecords(std::span<const std::uint8_t> capture, const DumpOptions& options, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> damage;
+  const Capture parsed = CaptureFile::Read(capture, damage);
+  if (capture.size() >= CaptureFile::kHeaderSize) out << "capture started " << UtcText(parsed.startUnixMicros) << '\n';
+  std::map<std::pair<std::uint32_t, Direction>, Stream> streams;
+  std::vector<std::uint8_t> decompressed;
+  std::size_t toServer = 0;
+  std::size_t toClient = 0;
+  for (const CaptureRecord& record : parsed.records) {
+    Stream& stream = streams[{record.connection, record.direction}];
+    stream.connection = record.connection;
+    stream.direction = record.direction;
+    stream.bytes.insert(stream.bytes.end(), record.bytes.begin(), record.bytes.end());
+    stream.lastMicros = record.micros;
+    // A frame is shown at the time of the record that brought its last byte.
+    for (;;) {
+      std::size_t frameSize = 0;
+      std::string problem;
+      const Scan scan = NextFrame(stream.bytes, stream.consumed, frameSize, problem);
+      if (scan == Scan::NeedMore) break;
+      const std::string where = fmt::format("{0} (+{1}.{2:06d} s)", stream.Where(), record.micros / 1000000, record.micros % 1000000);
+      if (scan == Scan::Bad) {
+        err << "error: " << where << ": " << problem << '\n';
+        return 1;
+      }
+      const auto frame = std::span<const std::uint8_t>(stream.bytes).subspan(stream.consumed, frameSize);
+      if (!PrintFrame(where, frame, record.direction, options, decompressed, out, err)) return 1;
+      stream.consumed += frameSize;
+      ++stream.frames;
+      if (record.direction == Direction::ToServer) {
+        ++toServer;
+      } else {
+        ++toClient;
+      }
+    }
+  }
+  if (damage) {
+    err << "error: " << *damage << '\n';
+    return 1;
+  }
+  for (const auto& [key, stream] : streams) {
+    if (stream.consumed == stream.bytes.size()) continue;
+    std::size_t frameSize = 0;
+    std::string problem;
+    NextFrame(stream.bytes, stream.consumed, frameSize, problem);
+    err << "error: " << stream.Where() << ": " << problem << " when the capture ends\n";
+    return 1;
+  }
+  out << Plural(toServer + toClient, "frame", "frames") << " (" << toServer << " from clients, " << toClient
+      << " to them) in " << Plural(parsed.records.size(), "record", "records") << ", " << capture.size() << " bytes\n";
+  return 0;
+}
+
 }  // namespace
 
 int CaptureDump::Frames(std::span<const std::uint8_t> capture, const DumpOptions& options, std::ostream& out,
                         std::ostream& err) {
+  if (CaptureFile::IsCapture(capture)) return DumpRecords(capture, options, out, err);
   std::size_t offset = 0;
   int index = 0;
   std::vector<std::uint8_t> decompressed;
   for (; offset < capture.size(); ++index) {
-    const std::size_t remain = capture.size() - offset;
     const std::string where = fmt::format("frame {0} at offset {1}", index, offset);
-    if (remain < HEADER_SIZE) {
-      err << "error: " << where << ": truncated: the frame header needs 5 bytes, " << remain << " remain\n";
+    std::size_t frameSize = 0;
+    std::string problem;
+    if (NextFrame(capture, offset, frameSize, problem) != Scan::Frame) {
+      err << "error: " << where << ": " << problem << '\n';
       return 1;
     }
-    const std::uint8_t* p = capture.data() + offset;
-    const std::int32_t length = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                                          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-    if (length < 1) {
-      err << "error: " << where << ": length " << length << " is below 1 (a frame holds at least its opcode byte)\n";
-      return 1;
-    }
-    const std::size_t bodySize = static_cast<std::size_t>(length) - 1;
-    if (bodySize > remain - HEADER_SIZE) {
-      err << "error: " << where << ": truncated: length " << length << " needs " << bodySize << " body bytes, "
-          << remain - HEADER_SIZE << " remain\n";
-      return 1;
-    }
-    const int opcode = p[4];
-    std::span<const std::uint8_t> body(p + HEADER_SIZE, bodySize);
-    out << where << ": length " << length << ", opcode " << OpcodeText(opcode);
-    if (kx::OpcodeTable::IsCompressed(opcode)) {
-      try {
-        Decompress(body, decompressed);
-      } catch (const kx::Exception& e) {
-        out << '\n';
-        err << "error: " << where << ": opcode " << OpcodeText(opcode) << ": bad QuickLZ block: " << e.what() << '\n';
-        return 1;
-      }
-      out << ", compressed, " << bodySize << " -> " << decompressed.size() << " bytes\n";
-      body = decompressed;
-    } else {
-      out << ", " << bodySize << " bytes\n";
-    }
-
-    if (const google::protobuf::Message* prototype = ClassOf(opcode)) {
-      PrintMessage(*prototype, body, options, out);
-    } else {
-      out << "  no message class for this opcode\n";
-      if (options.hex) out << Hex(body, 2);
-    }
-    offset += HEADER_SIZE + bodySize;
+    if (!PrintFrame(where, capture.subspan(offset, frameSize), std::nullopt, options, decompressed, out, err)) return 1;
+    offset += frameSize;
   }
   out << index << (index == 1 ? " frame, " : " frames, ") << capture.size() << " bytes\n";
   return 0;

@@ -1,6 +1,7 @@
 #include "kxdump/KxDumpCommand.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -11,21 +12,34 @@ namespace kxdump {
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path, std::istream& in) {
+// The whole file; none, with the reason in why when there is more to say than the path.
+std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path, std::istream& in, std::string& why) {
   if (path == "-") return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code error;
+  // A folder opens as a stream on Linux, and reading it then throws.
+  if (std::filesystem::is_directory(path, error)) {
+    why = ": it is a directory";
+    return std::nullopt;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
+  try {
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.bad()) return bytes;
+  } catch (const std::exception&) {
+  }
+  why = ": a read failed";
+  return std::nullopt;
 }
 
 }  // namespace
 
 const char* KxDumpCommand::Usage() {
-  return "usage: kxdump [--hex] FILE   print the frames of a capture of a game-server connection\n"
+  return "usage: kxdump [--hex] FILE   print the frames of a capture of a game-server connection: the file\n"
+         "                             of kxserver --capture (both directions, timed) or a bare byte stream\n"
          "       kxdump --qlz FILE     write the decompressed bytes of one QuickLZ block to standard output\n"
-         "FILE - reads standard input. Login passwords and tokens are printed as \"***\".\n";
+         "FILE - reads standard input. Login passwords and tokens are printed as \"***\".\n"
+         "Exit status: 0 done, 1 a bad frame, block or record (after what came before it), 2 a usage or file error.\n";
 }
 
 int KxDumpCommand::Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -59,9 +73,10 @@ int KxDumpCommand::Run(const std::vector<std::string>& args, std::istream& in, s
     err << "kxdump: --hex does not go with --qlz\n" << Usage();
     return 2;
   }
-  const auto bytes = ReadAll(*path, in);
+  std::string why;
+  const auto bytes = ReadAll(*path, in, why);
   if (!bytes) {
-    err << "kxdump: cannot read " << *path << '\n';
+    err << "kxdump: cannot read " << *path << why << '\n';
     return 2;
   }
   return qlz ? CaptureDump::Block(*bytes, out, err) : CaptureDump::Frames(*bytes, options, out, err);

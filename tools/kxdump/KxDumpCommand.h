@@ -1,9 +1,9 @@
 #pragma once
 // kxdump's command line:
-//   kxdump [--hex] FILE    print every frame of a captured byte stream
+//   kxdump [--hex] FILE    print every frame of a capture (kxserver --capture, or a bare byte stream)
 //   kxdump --qlz FILE      write the decompressed bytes of one bare QuickLZ block to standard output
-// FILE "-" is standard input. Exit status: 0 done, 1 a bad frame or block (after what came before
-// it), 2 a usage or file error.
+// FILE "-" is standard input. Exit status: 0 done, 1 a bad frame, block or capture record (after what
+// came before it), 2 a usage or file error (a missing file, a directory).
 
 #include <istream>
 #include <ostream>

@@ -1,6 +1,7 @@
 #include "kxpack/PackageReader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -19,11 +20,21 @@ std::string Where(const std::string& file, std::uint64_t offset) {
   return "'" + file + "'" + (offset != 0 ? " at offset " + std::to_string(offset) : std::string());
 }
 
+// The file system would mount a folder as a tree of its own, and a stream reads it as empty: only a
+// file is a package or a bundle.
+void RequireFile(const std::string& file) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    throw engine::IOException("'" + file + "' is a directory, not a package or a bundle");
+  }
+}
+
 // The package mounted in front of the search path for as long as this lives; the library is started
 // for it and stopped again when nobody else had started it.
 class ZipMount {
  public:
   ZipMount(const std::string& file, std::uint64_t offset, std::uint64_t length) : m_file(file) {
+    RequireFile(file);
     // The facade mounts 32-bit ranges.
     if (offset > std::numeric_limits<std::uint32_t>::max() || length > std::numeric_limits<std::uint32_t>::max()) {
       throw engine::ArgumentException(
@@ -95,6 +106,7 @@ std::vector<std::uint8_t> ReadWhole(const std::string& name) {
 class LoadedBundle {
  public:
   LoadedBundle(const std::string& file, std::uint64_t offset) {
+    RequireFile(file);
     engine::LogCapture capture;
     m_bundle = engine::AssetBundle::LoadFromFile(file, 0, offset);
     if (m_bundle == nullptr) {
@@ -128,6 +140,7 @@ std::string WithoutExtension(const std::string& path) {
 }  // namespace
 
 PackageKind PackageReader::Detect(const std::string& file, std::uint64_t offset) {
+  RequireFile(file);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw engine::IOException("cannot open '" + file + "'");
   char magic[4] = {};

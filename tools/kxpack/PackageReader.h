@@ -42,7 +42,7 @@ class PackageReader {
   static constexpr const char* MountAlias = "kxpack";
 
   // A bundle when the bytes at the offset begin with the bundle magic, a zip otherwise. Throws
-  // engine::IOException when the file cannot be opened.
+  // engine::IOException when the file cannot be opened or is a directory (so are the calls below).
   static PackageKind Detect(const std::string& file, std::uint64_t offset = 0);
 
   // The package's files, sorted by name (folders are not listed). Throws IOException when the file is

@@ -186,6 +186,7 @@ struct KxServer::Impl {
         Closed(c);
         return;
       }
+      if (options.traffic) options.traffic(c->id, true, std::span<const std::uint8_t>(c->buffer.data(), n));
       std::vector<RawFrame> raw;
       const bool ok = c->reader.Feed(std::span<const std::uint8_t>(c->buffer.data(), n), raw);
       for (RawFrame& frame : raw) Received(c, std::move(frame));
@@ -271,7 +272,10 @@ struct KxServer::Impl {
       return;
     }
     c->writing = true;
-    asio::async_write(c->socket, asio::buffer(c->writes.front().first), [this, c](const asio::error_code& ec, std::size_t) {
+    asio::async_write(c->socket, asio::buffer(c->writes.front().first), [this, c](const asio::error_code& ec, std::size_t n) {
+      if (options.traffic && n > 0) {
+        options.traffic(c->id, false, std::span<const std::uint8_t>(c->writes.front().first.data(), n));
+      }
       const Ticket ticket = c->writes.front().second;
       c->writes.pop_front();
       if (ec) {

@@ -52,6 +52,9 @@ struct ServerOptions {
   bool once = false;       // serve one connection, then accept no more
   // Receives the traffic and session lines (connections, frames both ways, results); none: quiet.
   std::function<void(const std::string& line)> output;
+  // Receives the bytes of every read from a client (fromClient) and of every write to it, as they
+  // crossed the socket, in that order, on the I/O thread (kxserver --capture writes them to a file).
+  std::function<void(int connection, bool fromClient, std::span<const std::uint8_t> bytes)> traffic;
 };
 
 class KxServer {

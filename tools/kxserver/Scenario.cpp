@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -934,10 +935,16 @@ Scenario Scenario::Parse(std::string_view text, std::string source) {
 }
 
 Scenario Scenario::Load(const std::string& path) {
+  std::error_code error;
+  // A folder opens as a stream on Linux and reads as nothing: an empty scenario that "completes".
+  if (std::filesystem::is_directory(path, error)) {
+    throw engine::IOException(fmt::format("cannot read {}: it is a directory, not a scenario", path));
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) throw engine::IOException(fmt::format("cannot read {}", path));
   std::stringstream text;
   text << file.rdbuf();
+  if (file.bad()) throw engine::IOException(fmt::format("cannot read {}: a read failed", path));
   return Parse(text.str(), path);
 }
 
