@@ -31,6 +31,12 @@ bool LoadLevelOperation::Update() {
         m_State = LoadState::AllDone;
         return true;
       }
+      // The engine would load a damaged scene as an empty one: that is a level that cannot load.
+      if (const std::string damage = bundle->Get()->SceneDamage(scenes.front()); !damage.empty()) {
+        KX_LOGGER_ERROR("[Async]" + m_BundleName + " holds a damaged scene '" + scenes.front() + "': " + damage);
+        m_State = LoadState::AllDone;
+        return true;
+      }
       try {
         m_Request = engine::SceneManager::LoadSceneAsync(
             scenes.front(), m_IsAdditive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single);

@@ -58,6 +58,9 @@ struct State {
   std::set<std::string> failedReads;
   // Counts clears, so that the per-frame step notices one made by a callback.
   std::uint64_t clearCount = 0;
+  // The manifest bundle could not be read from the mounts as they are: it is not read again (nor its
+  // error logged again) on every load, only once the mounts change.
+  bool manifestUnreadable = false;
 };
 
 State& S();
@@ -103,6 +106,7 @@ void ResourceManager::Initialize() {
   s.holderComponentId = holder->AddComponent<ResourceManager>()->GetInstanceID();
   PhysFS::Deinitialize();
   PhysFS::Initialize();
+  s.manifestUnreadable = false;
   UpdatePackagePath();
   Mount(*s.m_PackagePath, s.m_PackageOffset, s.m_PackageSize, MainAlias);
 }
@@ -117,6 +121,7 @@ void ResourceManager::Deinitialize() {
   s.m_PackagePath.reset();
   s.m_PackageOffset = 0;
   s.m_PackageSize = 0;
+  s.manifestUnreadable = false;
   DoClear(true);
   PhysFS::Deinitialize();
   engine::GameObject* holder = s.m_HolderObject.Get();
@@ -152,23 +157,31 @@ bool ResourceManager::Mount(const std::string& path, std::uint32_t offset, std::
     KX_LOGGER_ERROR("[ResourceManager] Failed to mount: " + path);
     return false;
   }
+  S().manifestUnreadable = false;
   return true;
 }
 
 bool ResourceManager::Unmount(const std::string& path, const std::string& alias) {
-  return PhysFS::RemoveFromSearchPath(path, alias);
+  const bool removed = PhysFS::RemoveFromSearchPath(path, alias);
+  if (removed) S().manifestUnreadable = false;
+  return removed;
 }
 
 // ---- reading bundles ----
 
 void ResourceManager::LoadAssetBundleManifest() {
   State& s = S();
-  if (s.m_AssetBundleManifest) return;
+  if (s.m_AssetBundleManifest || s.manifestUnreadable) return;
   engine::AssetBundle* bundle = LoadAssetBundleFromVFS(ManifestBundleName);
-  if (bundle == nullptr) return;
+  if (bundle == nullptr) {
+    // The read logged why; without a manifest the bundles load without their dependencies.
+    s.manifestUnreadable = true;
+    return;
+  }
   auto* manifest = bundle->LoadAsset<engine::AssetBundleManifest>(engine::AssetBundleManifest::AssetName);
   if (manifest == nullptr) {
     KX_LOGGER_ERROR(std::string("[ResourceManager] Failed to load AssetBundleManifest from ") + ManifestBundleName);
+    s.manifestUnreadable = true;
   } else {
     s.m_AssetBundleManifest = manifest;
   }
@@ -247,8 +260,12 @@ void ResourceManager::LoadAssetBundleAsync(const std::string& name) {
 }
 
 std::shared_ptr<LoadedAssetBundle> ResourceManager::LoadAssetBundleInternal(const std::string& name, bool async) {
-  if (name.empty()) return nullptr;
   State& s = S();
+  if (name.empty()) {
+    // No read can start for it: operations waiting for the name complete with none on their next step.
+    if (async) s.failedReads.insert(name);
+    return nullptr;
+  }
   const std::string bundle = GetAssetBundleName(name);
   if (std::shared_ptr<LoadedAssetBundle> registered = FindRegistered(bundle)) return registered;
   KX_LOGGER_LOG("LoadAssetBundleFromVFS: " + bundle);

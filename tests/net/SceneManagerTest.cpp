@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,7 @@ class SceneManagerTest : public hosttest::HostTest {
     engine::AssetBundleBuilder level(SceneManager::LevelPath("town"));
     level.AddScene(SceneManager::LevelPath("town"), R"({"roots": [{"name": "TownRoot"}]})");
     AddBundle(level);
+    AddDamagedLevel("ruins");
     AddTextBundle("ui/common.bundle", {"ui/a.txt"});
     StartHost();
     ASSERT_NE(GameEventManager::Instance(), nullptr);
@@ -77,6 +79,19 @@ class SceneManagerTest : public hosttest::HostTest {
   }
 
   static std::string Calls() { return Eval<std::string>("table.concat(calls, ',')"); }
+
+  // A level bundle that reads whole but whose scene text is cut short (the builder only takes valid
+  // scenes, so the text is damaged in the built bytes).
+  void AddDamagedLevel(const std::string& name) {
+    const std::string path = SceneManager::LevelPath(name);
+    const std::string scene = R"({"roots": [{"name": "RuinsRoot"}]})";
+    kxtest::Bytes bytes = engine::AssetBundleBuilder(path).AddScene(path, scene).Build();
+    const auto at = std::search(bytes.begin(), bytes.end(), scene.begin(), scene.end());
+    ASSERT_NE(at, bytes.end());
+    *(at + static_cast<std::ptrdiff_t>(scene.size()) - 1) = ' ';
+    AddEntry(path, std::move(bytes));
+    m_manifest.AddManifestEntry(path, {});
+  }
 
   // Frames until the scripts saw the text among their calls; false after a generous number.
   static bool FramesUntilCalled(const std::string& text) {
@@ -228,6 +243,24 @@ TEST_F(SceneManagerTest, ALevelWhoseBundleCannotBeLoadedEndsWithoutTellingTheSer
   EXPECT_EQ(Calls(), "exit,failed broken");
   EXPECT_TRUE(GameEventManager::EnableEventFiring());
   EXPECT_TRUE(log.Contains("no package mounted"));
+}
+
+// The engine would open a damaged scene as an empty one; the level switch takes it as a level that
+// cannot load, so the scripts are told and the server never hears the client is ready.
+TEST_F(SceneManagerTest, ALevelWhoseSceneCannotBeReadIsALevelThatCannotLoad) {
+  LoopbackServer server;
+  Connect(server);
+  const std::string before = engine::SceneManager::GetActiveScene().GetName();
+  Run("SceneManager.LoadLevel('ruins')");
+  ASSERT_TRUE(FramesUntilCalled("failed"));
+  EXPECT_EQ(Calls(), "exit,failed ruins");
+  EXPECT_TRUE(GameEventManager::EnableEventFiring());
+  EXPECT_EQ(Lines(engine::LogType::Error, kPrefix),
+            std::vector<std::string>{kPrefix + "the level ruins could not be loaded"});
+  EXPECT_EQ(Lines(engine::LogType::Error, "damaged scene").size(), 1u);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().GetName(), before);
+  NetworkManager::SendTimeChkMsg();
+  EXPECT_EQ(server.ReadFrame().first, kTimeCheckOpcode);
 }
 
 TEST_F(SceneManagerTest, AScriptErrorDuringTheLoadEndsItWithEventFiringBackOn) {

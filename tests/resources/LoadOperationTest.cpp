@@ -238,6 +238,24 @@ TEST_F(LoadOperationTest, AnUnreadableBundleCompletesTheOperationWithNone) {
   EXPECT_EQ(calls.texts.size(), 2u);
 }
 
+// An empty name can name no bundle: every form fails as an unreadable bundle does, its callback on
+// the next frame rather than never.
+TEST_F(LoadOperationTest, AnEmptyNameFailsAtOnceAndItsCallbackRunsOnTheNextFrame) {
+  AddStandardBundles();
+  Start();
+  Calls calls;
+  const std::vector<std::shared_ptr<kx::LoadOperation>> ops = {
+      ResourceManager::LoadAssetAsync("", "x.txt", kText, calls.Record()),
+      ResourceManager::LoadAssetAsync("", kText, calls.Record()),
+      ResourceManager::LoadLevelAsync("", false, calls.Record()),
+  };
+  EXPECT_TRUE(calls.texts.empty());
+  Frames();
+  for (const auto& op : ops) EXPECT_TRUE(op->IsAllDone());
+  EXPECT_EQ(calls.texts, (std::vector<std::string>{"<none>", "<none>", "<none>"}));
+  EXPECT_EQ(ResourceManager::LoadingOperationCount(), 0u);
+}
+
 TEST_F(LoadOperationTest, AReadThatEndsWithoutABundleCompletesAndMayBeTriedAgain) {
   AddEntry("ui/damaged.bundle", kxtest::Bytes(80, 0x42));  // stored, but not a bundle
   AddStandardBundles();

@@ -256,7 +256,34 @@ TEST_F(ResourceManagerTest, WithoutAManifestBundlesLoadWithoutDependencies) {
   EXPECT_EQ(ResourceManager::GetManifest(), nullptr);
   log.Clear();
   ResourceManager::LoadAsset("heroes/hero.bundle", "heroes/hero.txt", kText);
-  EXPECT_TRUE(log.Contains("[Sync]main file not exists"));  // every load tries again
+  EXPECT_FALSE(log.Contains("[Sync]main file not exists"));  // not read again while the mounts stay
+
+  // A mount may bring the manifest: it is read again then.
+  AddTextBundle("patch.bundle", {"patch.txt"});
+  const std::string patch = RootFile("patch.zip");
+  WriteFile(patch, PackageBytes());
+  ASSERT_TRUE(ResourceManager::Mount(patch, 0, 0, "patch"));
+  ResourceManager::LoadAsset("patch.bundle", "patch.txt", kText);
+  EXPECT_NE(ResourceManager::GetManifest(), nullptr);
+}
+
+// A manifest bundle that cannot be read is reported once, with the reason the read gave, however
+// many loads follow; the bundles still load, without dependencies.
+TEST_F(ResourceManagerTest, ADamagedManifestBundleIsReportedOnceWithItsCause) {
+  AddStandardBundles();
+  kxtest::Bytes damaged = engine::AssetBundleBuilder("main").AddText("x.txt", "x").Build();
+  damaged.resize(damaged.size() / 2);
+  AddEntry("main", damaged);
+  Start(/*withManifest=*/false);
+  for (const char* asset : {"ui/title.txt", "ui/help.txt"}) {
+    EXPECT_NE(ResourceManager::LoadAsset("ui/common.bundle", asset, kText), nullptr) << asset;
+  }
+  ResourceManager::LoadAssetAsync("heroes/hero.bundle", "heroes/hero.txt", kText);
+  Frames(3);
+  const std::vector<std::string> errors = Lines(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u) << errors.back();
+  EXPECT_NE(errors[0].find("main"), std::string::npos) << errors[0];
+  EXPECT_EQ(ResourceManager::GetManifest(), nullptr);
 }
 
 TEST_F(ResourceManagerTest, AManifestBundleWithoutAManifestIsReported) {

@@ -205,6 +205,15 @@ void ParseJsonObject(rapidjson::Document& doc, std::string_view json) {
   if (doc.HasParseError() || !doc.IsObject()) Fail("the payload is not a JSON object");
 }
 
+std::string SceneTextDamage(const std::string& json) {
+  try {
+    ObjectTreeLoader::ValidateScene(json);
+  } catch (const FormatException& e) {
+    return e.what();
+  }
+  return {};
+}
+
 bool MatchesScene(const BundleScene& scene, std::string_view name) {
   return AssetBundleFile::EqualsIgnoreCase(scene.path, name) || AssetBundleFile::EqualsIgnoreCase(Stem(scene.path), name) ||
          AssetBundleFile::EqualsIgnoreCase(scene.name, name);
@@ -348,11 +357,9 @@ AssetBundle* AssetBundle::Open(std::span<const std::uint8_t> bytes, std::vector<
           if (it == scenes.end()) return {};
           std::string context = "scene '" + it->path + "' of the asset bundle '" + data->contents.name + "'";
           std::string json(data->Payload(it->offset, it->size));
-          try {
-            ObjectTreeLoader::ValidateScene(json);
-          } catch (const FormatException& e) {
+          if (std::string damage = SceneTextDamage(json); !damage.empty()) {
             // Found but damaged: an empty scene and the error, rather than "no such scene".
-            Log::Error("The " + context + " is damaged: " + e.what());
+            Log::Error("The " + context + " is damaged: " + damage);
             return [] {};
           }
           return [json = std::move(json), context = std::move(context), self] {
@@ -416,6 +423,13 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
   std::vector<std::string> out;
   for (const BundleEntry& e : m_data->contents.assets) out.push_back(e.path);
   return out;
+}
+
+std::string AssetBundle::SceneDamage(std::string_view name) const {
+  const auto& scenes = m_data->contents.scenes;
+  auto it = std::find_if(scenes.begin(), scenes.end(), [&](const BundleScene& s) { return MatchesScene(s, name); });
+  if (it == scenes.end()) return {};
+  return SceneTextDamage(std::string(m_data->Payload(it->offset, it->size)));
 }
 
 std::vector<std::string> AssetBundle::GetAllScenePaths() const {

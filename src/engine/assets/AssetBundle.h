@@ -96,6 +96,10 @@ class AssetBundle final : public Object {
   bool Contains(std::string_view name) const;  // an asset of that path or short name
   std::vector<std::string> GetAllAssetNames() const;  // paths, in table order
   std::vector<std::string> GetAllScenePaths() const;
+  // Why the scene of that path or name cannot be built (its text is damaged); empty when it can, or
+  // when the bundle holds no such scene. A damaged scene still loads, as an empty one, so a caller
+  // that must not take it for its content asks first.
+  std::string SceneDamage(std::string_view name) const;
   bool IsStreamedSceneAssetBundle() const;
   const BundleContents& GetContents() const;
 
