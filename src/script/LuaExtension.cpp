@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "script/binding/ProtectedCall.h"
+#include "script/binding/UncaughtError.h"
 #include "script/binding/Stack.h"
 #include "script/binding/VmCore.h"
 #include "vfs/PhysFSFileStream.h"
@@ -60,7 +61,9 @@ WaitStep Resume(const lua::LuaRef& thread) {
     luaL_traceback(L, co, nullptr, 0);
     std::string traceback = lua_tostring(L, -1);
     lua_pop(co, 1);
-    throw LuaException(message, std::move(traceback));
+    LuaException error(message, std::move(traceback));
+    lua::ReportIfUncaught(L, error);
+    throw error;
   }
   // The first value yielded is what to wait for (none: one frame).
   struct PopResults {

@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/SingletonRegistry.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "launch/DefaultStartup.h"
@@ -41,6 +42,23 @@ lua::LuaRef CurrentOrDrop(lua::LuaRef& field) {
   return field;
 }
 
+// "@" and the path of the bundle entry the script was loaded from; empty when no loaded bundle
+// holds it (a script made in code).
+std::string ContentChunkName(const engine::TextAsset* script) {
+  if (script == nullptr) return {};
+  for (engine::AssetBundle* bundle : engine::AssetBundle::GetAllLoadedAssetBundles()) {
+    if (bundle->IsStreamedSceneAssetBundle()) continue;
+    for (const engine::BundleEntry& entry : bundle->GetContents().assets) {
+      // A loaded asset is handed out again as the same object, so this finds its own entry.
+      if (entry.kind == engine::BundleAssetKind::Text && entry.name == script->GetName() &&
+          bundle->LoadAsset(entry.path, engine::AssetType::Of<engine::TextAsset>()) == script) {
+        return "@" + entry.path;
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 void LuaLauncher::ResetStatics() {
@@ -71,7 +89,11 @@ void LuaLauncher::InitManager() {
 void LuaLauncher::Start() { StartCoroutine(StartTask()); }
 
 engine::Task LuaLauncher::StartTask() {
-  if (const engine::TextAsset* script = bindScript.Get()) m_luaStr = script->GetText();
+  if (const engine::TextAsset* script = bindScript.Get()) {
+    m_luaStr = script->GetText();
+    const std::string chunk = ContentChunkName(script);
+    m_luaChunk = chunk.empty() ? ChunkName : chunk;
+  }
   co_await engine::WaitForNextFrame();
   Initialize();
 }
@@ -97,7 +119,7 @@ void LuaLauncher::Initialize() {
   LuaLauncher* launcher = Instance();
   engine::Log::Info("~~~~~~~~~~~~luaLauncher");
   if (launcher == nullptr || launcher->m_luaStr.empty()) return;
-  env->DoString(launcher->m_luaStr, ChunkName, table);
+  env->DoString(launcher->m_luaStr, launcher->m_luaChunk, table);
 
   s_gameReady = FunctionOf(table, "GameReady");
   s_gameReadyReset = FunctionOf(table, "GameReadyReset");

@@ -35,6 +35,9 @@ class LuaLauncher : public ManagerTemplate<LuaLauncher> {
   // The launcher script, set in the start scene; its text is read when the component starts.
   engine::Ref<engine::TextAsset> bindScript;
   std::string m_luaStr;
+  // The chunk name m_luaStr runs under: "@" and the script's path in its bundle, so that errors
+  // point into the content; ChunkName for a script that no loaded bundle holds.
+  std::string m_luaChunk = ChunkName;
 
   // Why the account is changing (the launcher screen sets it; 2 enters the game scene directly).
   static inline std::int32_t ChangeAccountType = 0;

@@ -5,6 +5,7 @@
 
 #include "core/Exceptions.h"
 #include "script/binding/ProtectedCall.h"
+#include "script/binding/UncaughtError.h"
 #include "script/binding/VmCore.h"
 
 namespace kx {
@@ -32,7 +33,9 @@ void ScriptCallback::ThrowError(lua_State* L) {
     message = lua::ErrorText(L, -1);
   }
   lua_settop(L, base);
-  throw LuaException(message, std::move(traceback));
+  LuaException error(message, std::move(traceback));
+  lua::ReportIfUncaught(L, error);
+  throw error;
 }
 
 ScriptCallback::ScriptCallback(const lua::LuaRef& function) {

@@ -37,6 +37,9 @@ class LuaLauncherTest : public HostTest {
     engine::AssetBundleBuilder framework("assets/framework/lua/kx/init.txt");
     framework.AddText("assets/framework/lua/kx/init.txt", "frameworkRuns = (frameworkRuns or 0) + 1");
     AddBundle(framework);
+    engine::AssetBundleBuilder code("code_lua.bundle");
+    code.AddText("lua/launcher.lua", "function GameReady() end\nfunction Update() error('update fails') end", "launcher");
+    AddBundle(code);
     StartHost();
     StartRecording();
   }
@@ -89,6 +92,23 @@ TEST_F(LuaLauncherTest, GameReadyBeforeTheScriptRanCallsItOnceOnTheFirstFrameAft
   EXPECT_TRUE(LuaLauncher::scriptData().IsEmpty());
   EXPECT_FALSE(LuaLauncher::luaChangeAccount().IsEmpty());
   EXPECT_FALSE(LuaLauncher::IsApplicationQuiting());
+}
+
+// Errors point into the content: a script from a bundle runs under its path there; one made in
+// code keeps the launcher's own name.
+TEST_F(LuaLauncherTest, TheScriptsChunkIsNamedByItsPathInTheContent) {
+  LuaLauncher* launcher = engine::GameObject::Create("Launcher")->AddComponent<LuaLauncher>();
+  launcher->bindScript = kx::ResourceManager::LoadAsset<engine::TextAsset>("code_lua.bundle", "launcher");
+  ASSERT_TRUE(launcher->bindScript);
+  Frames(3);
+  EXPECT_EQ(launcher->m_luaChunk, "@lua/launcher.lua");
+  EXPECT_TRUE(log.Contains("lua/launcher.lua:2: update fails"));
+}
+
+TEST_F(LuaLauncherTest, AScriptMadeInCodeRunsUnderTheLaunchersName) {
+  PlaceLauncher("function Update() error('update fails') end");
+  Frames(3);
+  EXPECT_TRUE(log.Contains("[string \"LuaLauncher\"]:1: update fails"));
 }
 
 TEST_F(LuaLauncherTest, GameReadyResetHandsTheCacheBackInKeyOrderThenEmptiesIt) {

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "script/binding/ObjectBox.h"
 #include "script/binding/ProtectedCall.h"
+#include "script/binding/UncaughtError.h"
 
 namespace kx::lua {
 
@@ -14,7 +15,9 @@ void LoadChunk(lua_State* L, std::string_view code, std::string_view chunkName, 
   if (luaL_loadbufferx(L, code.data(), code.size(), name.c_str(), "t") != LUA_OK) {
     std::string message = ErrorText(L, -1);
     lua_pop(L, 1);
-    throw LuaException(message, "");
+    LuaException error(message, "");
+    ReportIfUncaught(L, error);
+    throw error;
   }
   if (!env.IsEmpty()) {
     env.Push(L);

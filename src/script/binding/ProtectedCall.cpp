@@ -1,6 +1,7 @@
 #include "script/binding/ProtectedCall.h"
 
 #include "core/Exceptions.h"
+#include "script/binding/UncaughtError.h"
 
 namespace kx::lua {
 
@@ -52,7 +53,9 @@ int ProtectedCall(lua_State* L, int nargs, int nresults) {
     lua_pushnil(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
     lua_settop(L, base - 1);
-    throw LuaException(message, traceback);
+    LuaException error(message, traceback);
+    ReportIfUncaught(L, error);
+    throw error;
   }
   lua_remove(L, base);
   return lua_gettop(L) - (base - 1);
