@@ -2,12 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 
+#include "app/ContentCheck.h"
+
 #include "config/ConfigManager.h"
 #include "config/Strings.h"
+#include "core/Exceptions.h"
 #include "core/GameEventManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -24,6 +30,9 @@
 #include "resources/ResourceManager.h"
 #include "script/LuaLauncher.h"
 #include "script/LuaManager.h"
+#include "script/binding/LuaHeaders.h"
+#include "script/binding/UncaughtError.h"
+#include "vfs/PhysFS.h"
 
 namespace kxapp {
 namespace {
@@ -38,17 +47,58 @@ std::string StepName(const ClientScriptBridge& bridge) {
   return bridge.Step().empty() ? std::string("the start of the scripts") : bridge.Step();
 }
 
+// Raised inside the running script once a stop is requested; it stays set until the loop is left, so
+// a script that catches the error and loops on is interrupted again.
+void InterruptHook(lua_State* L, lua_Debug*) { luaL_error(L, "interrupted: kxclient was asked to stop"); }
+
+void SetInterruptHook(bool on) {
+  // The host's current environment, read now rather than kept: a machine being replaced or closed
+  // is no longer the current one, so the state found here is open.
+  kx::LuaEnvEx* env = kx::LuaManager::GetLuaEnv();
+  lua_State* L = env != nullptr ? env->State() : nullptr;
+  if (L == nullptr) return;
+  if (on) {
+    lua_sethook(L, &InterruptHook, LUA_MASKCOUNT, 1);
+  } else {
+    lua_sethook(L, nullptr, 0, 0);
+  }
+}
+
+pthread_t s_mainThread;
+
+extern "C" void OnStopSignal(int signal) {
+  // A signal may land on any thread (the socket's I/O thread too); the script runs on the main one.
+  if (!pthread_equal(pthread_self(), s_mainThread)) {
+    pthread_kill(s_mainThread, signal);
+    return;
+  }
+  ClientApp::RequestStop();
+}
+
 }  // namespace
 
 std::atomic<bool> ClientApp::s_stopRequested{false};
 
-ClientApp::ClientApp(ClientOptions options) : m_options(std::move(options)) {}
+ClientApp::ClientApp(ClientOptions options) : m_options(std::move(options)) { s_stopRequested.store(false); }
 
-ClientApp::~ClientApp() = default;
+ClientApp::~ClientApp() { kx::lua::SetUncaughtErrorObserver({}); }
 
-void ClientApp::RequestStop() { s_stopRequested.store(true); }
+void ClientApp::RequestStop() {
+  s_stopRequested.store(true);
+  SetInterruptHook(true);
+}
+
+void ClientApp::InstallStopSignals() {
+  s_mainThread = pthread_self();
+  std::signal(SIGINT, &OnStopSignal);
+  std::signal(SIGTERM, &OnStopSignal);
+}
 
 bool ClientApp::Boot() {
+  if (std::optional<std::string> why = CheckDataRoot(m_options.root)) {
+    m_outcome = ScriptOutcome{kExitUsage, *why};
+    return false;
+  }
   engine::Application::SetRootPath(m_options.root);
   engine::Application::SetTargetFrameRate(m_options.frameRate);
   engine::Log::Info(fmt::format("kxclient: starting (frame rate {0}{1}, data root {2})", m_options.frameRate,
@@ -67,11 +117,35 @@ bool ClientApp::Boot() {
   }
   // The core managers; later subsystems add theirs here in start-up order.
   kx::GameEventManager::Instance();
-  engine::Log::Info("kxclient: core managers ready");
   if (!m_options.content) return true;
+  return StartContent();
+}
+
+bool ClientApp::StartContent() {
+  const std::string& package = *m_options.content;
+  const auto cannotStart = [this](std::string why) {
+    m_outcome = ScriptOutcome{kExitUsage, std::move(why)};
+    return false;
+  };
+  if (std::optional<std::string> why = CheckContentPackage(package)) return cannotStart(*why);
   // The content: the base package, then its configuration tables, one per frame.
-  kx::ResourceManager::SetPackagePath(*m_options.content);
+  kx::ResourceManager::SetPackagePath(package);
   kx::ResourceManager::Initialize();
+  if (kx::PhysFS::GetSearchPath().empty()) {
+    return cannotStart("the content package '" + package + "' is damaged: it cannot be mounted");
+  }
+  // Every load reads the manifest first; a package whose manifest cannot be read is not one to play.
+  kx::ResourceManager::LoadAssetBundleManifest();
+  if (kx::ResourceManager::GetManifest() == nullptr) {
+    return cannotStart("the content package '" + package + "' is damaged: its manifest bundle \"" +
+                       kx::ResourceManager::ManifestBundleName + "\" cannot be read");
+  }
+  try {
+    kx::Strings::Instance();
+  } catch (const std::exception& e) {
+    return cannotStart("the content package '" + package + "' cannot start: its built-in strings (" +
+                       kx::Strings::AssetPath + ") cannot be read: " + e.what());
+  }
   kx::ConfigManager::RegisterSystemLoaders();
   kx::ConfigManager::Instance();
   kx::ConfigManager::LoadAllConfigAsync();
@@ -98,7 +172,6 @@ bool ClientApp::StartSession() {
   kx::LuaNetworkManager::Instance();
   kx::LuaVoManager::Instance();
   kx::SceneManager::Instance();
-  engine::Log::Info("kxclient: session managers ready");
 
   auto* script = kx::ResourceManager::LoadAsset<engine::TextAsset>(kLauncherBundle, kLauncherAsset);
   if (!script) {
@@ -106,6 +179,11 @@ bool ClientApp::StartSession() {
                                                       kLauncherAsset, kLauncherBundle)};
     return false;
   }
+  // A script error that no script can catch ends the road: waiting for the stall guard would only
+  // hide it. Errors raised by the stop's interruption are the stop's, not the scripts'.
+  kx::lua::SetUncaughtErrorObserver([this](const kx::LuaException& error) {
+    if (!s_stopRequested.load() && !m_scriptError) m_scriptError = error.what();
+  });
   // The Lua host, then what this program hands the scripts, then the launcher with its script.
   kx::LuaManager::Initialize();
   m_bridge->OnStep("start the scripts");
@@ -127,11 +205,15 @@ void ClientApp::StepSession() {
     m_bridge->Install(*env);
     m_bridgedEnv = env;
   }
-  if (!m_sessionRunning) return;
   if (m_bridge->Outcome()) {
     m_outcome = m_bridge->Outcome();
     return;
   }
+  if (m_scriptError && !s_stopRequested.load()) {
+    m_outcome = ScriptOutcome{kExitScriptsFailed, "a script error ended the road: " + *m_scriptError};
+    return;
+  }
+  if (!m_sessionRunning) return;
   const auto quiet = ClientScriptBridge::Clock::now() - m_bridge->StepTime();
   if (quiet > std::chrono::seconds(m_options.stallSeconds)) {
     m_outcome = ScriptOutcome{kExitStalled, fmt::format("stalled: no progress for {0} s while at step \"{1}\"",
@@ -140,10 +222,11 @@ void ClientApp::StepSession() {
 }
 
 void ClientApp::EndSession(const std::optional<ScriptOutcome>& unfinished) {
-  if (m_bridge && !m_outcome) m_outcome = unfinished;
+  if (!m_outcome) m_outcome = unfinished;
 }
 
 void ClientApp::Shutdown() {
+  kx::lua::SetUncaughtErrorObserver({});
   // Objects the scripts made hold callbacks into the scripts' own environment, a cycle that no
   // count breaks: the environment closes first, releasing what it holds while the managers those
   // objects unsubscribe from still exist.
@@ -159,6 +242,10 @@ int ClientApp::Report() {
   if (!m_outcome) return kExitCompleted;
   if (m_outcome->code == kExitCompleted) {
     engine::Log::Info(fmt::format("kxclient: road completed: {0}", m_outcome->reason));
+  } else if (m_outcome->code == kExitUsage) {
+    engine::Log::Error(fmt::format("kxclient: cannot start (exit code {0}): {1}", m_outcome->code, m_outcome->reason));
+  } else if (!m_bridge) {
+    engine::Log::Error(fmt::format("kxclient: run ended (exit code {0}): {1}", m_outcome->code, m_outcome->reason));
   } else {
     engine::Log::Error(fmt::format("kxclient: road failed (exit code {0}): {1}", m_outcome->code, m_outcome->reason));
   }
@@ -200,14 +287,17 @@ int ClientApp::Run() {
     if (next < now) next = now;  // a slow frame does not make the next ones rush
     std::this_thread::sleep_until(next);
   }
-  if (m_options.frames && m_frames >= *m_options.frames) {
-    EndSession(ScriptOutcome{kExitUnfinished,
-                             fmt::format("the scripts never finished within {0} frames (at step \"{1}\")",
-                                         *m_options.frames, m_bridge ? StepName(*m_bridge) : "")});
-  } else {
+  if (s_stopRequested.load()) {
+    SetInterruptHook(false);
     EndSession(ScriptOutcome{kExitUnfinished, m_bridge ? fmt::format("stopped before the scripts finished (at step \"{0}\")",
                                                                      StepName(*m_bridge))
-                                                       : std::string()});
+                                                       : std::string("stopped by a stop request")});
+  } else if (m_bridge && m_options.frames && m_frames >= *m_options.frames) {
+    EndSession(ScriptOutcome{kExitUnfinished, fmt::format("the scripts never finished within {0} frames (at step \"{1}\")",
+                                                          *m_options.frames, StepName(*m_bridge))});
+  } else if (m_bridge) {
+    EndSession(ScriptOutcome{kExitUnfinished,
+                             fmt::format("stopped before the scripts finished (at step \"{0}\")", StepName(*m_bridge))});
   }
   Shutdown();
   return Report();

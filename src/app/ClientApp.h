@@ -25,8 +25,8 @@ namespace kxapp {
 // kxclient's exit codes.
 enum ExitCode : int {
   kExitCompleted = 0,      // the road completed (or a run without a server ended)
-  kExitScriptsFailed = 1,  // the scripts reported a failure (refused login, lost connection, ...)
-  kExitUsage = 2,          // bad arguments or a start that cannot begin (no launcher script, ...)
+  kExitScriptsFailed = 1,  // the scripts reported a failure (refused login, ...) or a script error ended them
+  kExitUsage = 2,          // bad arguments or a start that cannot begin (a damaged package, ...)
   kExitStalled = 3,        // no new step within the stall guard
   kExitUnfinished = 4,     // the frame limit or a stop request came before the scripts finished
 };
@@ -37,14 +37,22 @@ class ClientApp {
   ~ClientApp();
   // Returns the process exit code.
   int Run();
-  // Safe from a signal handler or another thread: the loop stops after the current frame.
+  // The loop stops after the current frame, and a script running now is interrupted (a Lua hook
+  // raises an error in it), so a script that never returns does not hold the run. Call it on the
+  // main thread: from there, or from a signal handler that runs there (InstallStopSignals).
   static void RequestStop();
+  // SIGINT and SIGTERM call RequestStop on the main thread (the calling one); a run they stop ends
+  // with kExitUnfinished.
+  static void InstallStopSignals();
 
   // The session's outcome once the run has ended (none without a server); for tests.
   const std::optional<ScriptOutcome>& Outcome() const { return m_outcome; }
 
  private:
   bool Boot();
+  // The content package: checked, mounted, its manifest and built-in strings read; false (with
+  // m_outcome set) when it cannot start.
+  bool StartContent();
   // Once per frame until the content's start has finished.
   void StepContentStart();
   // The session managers, the Lua host and the launcher; false (with m_outcome set) when the
@@ -65,6 +73,8 @@ class ClientApp {
   // freed one's address is still seen as new.
   std::weak_ptr<kx::LuaEnvEx> m_bridgedEnv;
   bool m_sessionRunning = false;
+  // The first script error that no script could catch while the session ran.
+  std::optional<std::string> m_scriptError;
   std::optional<ScriptOutcome> m_outcome;
   static std::atomic<bool> s_stopRequested;
 };

@@ -1,18 +1,22 @@
 #include "app/ClientOptions.h"
 
 #include <charconv>
+#include <filesystem>
+#include <limits>
 #include <fstream>
 #include <stdexcept>
 
 namespace kxapp {
 namespace {
 
-long ParseCount(const std::string& flag, const std::string& text, long min) {
+// A whole number in [min, max]; the message names the option and its range, so a value that
+// overflows reads as out of range rather than as something else.
+long ParseCount(const std::string& flag, const std::string& text, long min, long max) {
   long value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < min) {
-    throw std::invalid_argument(flag + " expects a whole number of at least " + std::to_string(min) + ", got '" +
-                                text + "'");
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    throw std::invalid_argument(flag + " expects a whole number from " + std::to_string(min) + " to " +
+                                std::to_string(max) + ", got '" + text + "'");
   }
   return value;
 }
@@ -57,6 +61,11 @@ ServerAddress ParseServerAddress(const std::string& text) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
+  // A folder opens as a stream that reads nothing, which would pass for an empty password.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw std::invalid_argument("--password-file: '" + path + "' is a folder, not a file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::invalid_argument("--password-file: cannot read '" + path + "'");
   std::string line;
@@ -74,9 +83,9 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
       return args[++i];
     };
     if (arg == "--frames") {
-      options.frames = ParseCount(arg, value(), 0);
+      options.frames = ParseCount(arg, value(), 0, std::numeric_limits<long>::max());
     } else if (arg == "--fps") {
-      options.frameRate = static_cast<int>(ParseCount(arg, value(), 1));
+      options.frameRate = static_cast<int>(ParseCount(arg, value(), 1, kMaxFrameRate));
     } else if (arg == "--fast") {
       options.fast = true;
     } else if (arg == "--root") {
@@ -94,7 +103,7 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
       options.passwordFile = value();
       if (options.passwordFile->empty()) throw std::invalid_argument("--password-file expects a file");
     } else if (arg == "--stall-seconds") {
-      options.stallSeconds = ParseCount(arg, value(), 1);
+      options.stallSeconds = ParseCount(arg, value(), 1, kMaxStallSeconds);
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -114,17 +123,20 @@ const char* ClientUsage() {
          "                [--server HOST:PORT [--account NAME] [--password-file FILE] [--stall-seconds N]]\n"
          "  --frames N  stop after N frames (default: run until a quit request)\n"
          "  --fast      run a frame each millisecond; the engine clock still advances 1/fps s per frame\n"
-         "  --fps N     frame rate (default 30)\n"
-         "  --root DIR  application data root (default ./kxrt-data)\n"
+         "  --fps N     frame rate, 1 to 1000 (default 30)\n"
+         "  --root DIR  application data root, made when missing and written to (default ./kxrt-data)\n"
          "  --content FILE  the base content package (main.zip) to mount; its tables load at start\n"
          "  --quiet     no status line each second\n"
          "  --server HOST:PORT  play the content's game scripts against this game server; the exit\n"
          "              code is 0 only when the scripts report the road completed\n"
          "  --account NAME  the account the scripts log in with (default demo)\n"
          "  --password-file FILE  its password is the file's first line (default: empty)\n"
-         "  --stall-seconds N  end the run when the scripts reach no new step for N s (default 30)\n"
-         "exit codes: 0 completed (or no server), 1 the scripts reported a failure, 2 bad arguments,\n"
-         "            3 a stalled step, 4 the scripts never finished (frame limit or stop request)\n";
+         "  --stall-seconds N  end the run when the scripts reach no new step for N s, 1 to 604800\n"
+         "              (default 30)\n"
+         "  --account, --password-file and --stall-seconds apply only with --server\n"
+         "exit codes: 0 completed (or no server), 1 the scripts reported a failure or a script error\n"
+         "            ended them, 2 bad arguments or content that cannot start, 3 a stalled step,\n"
+         "            4 the scripts never finished (frame limit, Ctrl-C or SIGTERM)\n";
 }
 
 }  // namespace kxapp

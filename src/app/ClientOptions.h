@@ -16,6 +16,11 @@ struct ServerAddress {
   std::string ToString() const;
 };
 
+// The largest accepted values: a frame each millisecond is the fastest the loop paces, and the
+// stall guard is compared in the steady clock's nanoseconds, where a week is far from overflowing.
+inline constexpr long kMaxFrameRate = 1000;
+inline constexpr long kMaxStallSeconds = 7 * 24 * 3600;
+
 struct ClientOptions {
   int frameRate = 30;                  // frames per second, and 1/frameRate s of engine time per frame
   std::optional<long> frames;          // stop after this many frames

@@ -1,6 +1,5 @@
 // kxclient: the kxrt client. Boots the engine and the system and runs frames; with --server the
 // content's scripts play a session against that game server.
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -8,12 +7,6 @@
 
 #include "app/ClientApp.h"
 #include "app/ClientOptions.h"
-
-namespace {
-
-extern "C" void OnSignal(int) { kxapp::ClientApp::RequestStop(); }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,7 +21,7 @@ int main(int argc, char** argv) {
     std::fputs(kxapp::ClientUsage(), stdout);
     return 0;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  return kxapp::ClientApp(std::move(options)).Run();
+  kxapp::ClientApp app(std::move(options));
+  kxapp::ClientApp::InstallStopSignals();
+  return app.Run();
 }

@@ -1,21 +1,64 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "app/ClientApp.h"
+#include "core/SingletonRegistry.h"
+#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "native/zip/ZipWriter.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
 class ClientAppTest : public kxtest::EngineTest {
  protected:
-  std::string root = (std::filesystem::temp_directory_path() / "kxclient-app-test").string();
+  // One per test and process: ctest runs the cases of this suite side by side.
+  std::string root = (fs::temp_directory_path() /
+                      ("kxclient-app-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                       "-" + std::to_string(::getpid())))
+                         .string();
   void TearDown() override {
-    std::filesystem::remove_all(root);
+    fs::remove_all(root);
     kxtest::EngineTest::TearDown();
   }
+
+  static void Write(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // A package as kxpack lays one out: each bundle an entry named by the bundle, and the manifest "main".
+  static Bytes Package(const std::vector<engine::AssetBundleBuilder>& bundles, const Bytes* manifest = nullptr) {
+    native::zip::ZipWriter zip;
+    engine::AssetBundleBuilder main("main");
+    for (const auto& bundle : bundles) {
+      zip.AddStored(bundle.GetBundleName(), bundle.Build());
+      main.AddManifestEntry(bundle.GetBundleName(), {});
+    }
+    zip.AddStored("main", manifest ? *manifest : main.Build());
+    return zip.Finish();
+  }
+
+  static Bytes StringsPackage(const std::string& json) {
+    return Package({engine::AssetBundleBuilder("assets/strings.asset").AddData("assets/strings.asset", json, "Strings")});
+  }
+
+  int Count(engine::LogType type, const std::string& text) const { return log.Count(type, text); }
 };
 
 TEST_F(ClientAppTest, FastRunStepsTheEngineClockByTheFrameRateAndStopsAtTheLimit) {
@@ -27,7 +70,6 @@ TEST_F(ClientAppTest, FastRunStepsTheEngineClockByTheFrameRateAndStopsAtTheLimit
   EXPECT_EQ(engine::Time::FrameCount(), 12);
   EXPECT_NEAR(engine::Time::GetTime(), 12.0 / 30.0, 1e-6);
   EXPECT_TRUE(log.Contains("kxclient: starting (frame rate 30, fast"));
-  EXPECT_TRUE(log.Contains("kxclient: core managers ready"));
   EXPECT_TRUE(log.Contains("kxclient: stopped after 12 frames, 0.40 s of engine time"));
   EXPECT_TRUE(engine::Application::IsQuitting());
 }
@@ -54,8 +96,101 @@ TEST_F(ClientAppTest, AnUnreadablePasswordFileEndsTheRunBeforeAnyFrame) {
   EXPECT_EQ(app.Run(), kxapp::kExitUsage);
   EXPECT_EQ(engine::Time::FrameCount(), 0);
   ASSERT_TRUE(app.Outcome().has_value());
-  EXPECT_TRUE(log.Contains("kxclient: road failed (exit code 2): --password-file: cannot read '" + root +
+  EXPECT_TRUE(log.Contains("kxclient: cannot start (exit code 2): --password-file: cannot read '" + root +
                            "/no-such-password'"));
+}
+
+// Whatever is wrong with the package is said in one line, and the run ends before its first frame
+// with the usage code, with or without a server to play against.
+TEST_F(ClientAppTest, AContentPackageThatCannotStartSaysWhatIsWrongAndExitsTwo) {
+  const fs::path dir = fs::path(root) / "packages";
+  const auto file = [&](const std::string& name, const Bytes& bytes) {
+    Write(dir / name, bytes);
+    return (dir / name).string();
+  };
+  const Bytes good = StringsPackage(R"({"Keys": ["a"], "Values": ["x"]})");
+  const struct {
+    const char* name;
+    std::function<std::string()> make;  // the --content path
+    const char* says;
+  } cases[] = {
+      {"missing", [&] { return (dir / "none.zip").string(); }, "does not exist"},
+      {"a folder", [&] { fs::create_directories(dir / "folder.zip"); return (dir / "folder.zip").string(); },
+       "is a folder, not a package file"},
+      {"empty", [&] { return file("empty.zip", {}); }, "is empty"},
+      {"random bytes", [&] {
+         std::mt19937 random(7);
+         Bytes bytes(4096);
+         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+         bytes[0] = 'x';
+         return file("random.zip", bytes);
+       }, "is not a zip package"},
+      {"cut short", [&] { return file("short.zip", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))); },
+       "is damaged: it is cut short"},
+      {"no manifest", [&] {
+         native::zip::ZipWriter zip;
+         zip.AddStored("readme.txt", std::string_view("a zip, not content"));
+         return file("plain.zip", zip.Finish());
+       }, "is not a content package: it holds no manifest bundle \"main\""},
+      {"a damaged manifest", [&] {
+         const Bytes garbage(64, 0x42);
+         return file("manifest.zip", Package({}, &garbage));
+       }, "is damaged: its manifest bundle \"main\" cannot be read"},
+      {"more string keys than values", [&] { return file("strings.zip", StringsPackage(R"({"Keys": ["a", "b"], "Values": ["x"]})")); },
+       "cannot start: its built-in strings (assets/strings.asset) cannot be read"},
+  };
+  for (const auto& c : cases) {
+    for (bool withServer : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withServer ? " with a server" : ""));
+      kxapp::ClientOptions options;
+      options.fast = true;
+      options.root = root;
+      options.content = c.make();
+      if (withServer) options.server = kxapp::ServerAddress{"127.0.0.1", 1};
+      EXPECT_EQ(kxapp::ClientApp(options).Run(), kxapp::kExitUsage);
+      EXPECT_EQ(engine::Time::FrameCount(), 0);
+      EXPECT_EQ(Count(engine::LogType::Error, "kxclient: cannot start (exit code 2): the content package '" +
+                                                   *options.content + "' " + c.says),
+                1);
+      EXPECT_EQ(Count(engine::LogType::Error, "kxclient:"), 1);
+      engine::Engine::Reset();
+      kx::SingletonRegistry::ResetAllForTests();
+      log.Clear();
+    }
+  }
+  // The same package with as many values as keys starts.
+  kxapp::ClientOptions options;
+  options.fast = true;
+  options.frames = 2;
+  options.root = root;
+  options.content = file("good.zip", good);
+  EXPECT_EQ(kxapp::ClientApp(options).Run(), kxapp::kExitCompleted);
+}
+
+TEST_F(ClientAppTest, ADataRootThatCannotBeWrittenIsRefused) {
+  const fs::path blocker = fs::path(root) / "a-file";
+  Write(blocker, Bytes{1});
+  for (const fs::path& bad : {blocker, blocker / "below"}) {
+    SCOPED_TRACE(bad.string());
+    kxapp::ClientOptions options;
+    options.fast = true;
+    options.root = bad.string();
+    EXPECT_EQ(kxapp::ClientApp(options).Run(), kxapp::kExitUsage);
+    EXPECT_EQ(engine::Time::FrameCount(), 0);
+    EXPECT_TRUE(log.Contains("kxclient: cannot start (exit code 2): --root: '" + bad.string() + "'")) << bad;
+    log.Clear();
+  }
+}
+
+// A stop request is no completion, with or without a server.
+TEST_F(ClientAppTest, AStopRequestEndsTheRunWithExitFour) {
+  kxapp::ClientOptions options;
+  options.fast = true;
+  options.root = root;
+  kxapp::ClientApp app(options);
+  kxapp::ClientApp::RequestStop();
+  EXPECT_EQ(app.Run(), kxapp::kExitUnfinished);
+  EXPECT_TRUE(log.Contains("kxclient: run ended (exit code 4): stopped by a stop request"));
 }
 
 #ifdef KX_DEMO_CONTENT_ZIP

@@ -47,6 +47,7 @@ TEST(ClientOptionsTest, BadArgumentsAreRefusedWithTheirName) {
       {{"--account", ""}, "--account"},
       {{"--password-file", ""}, "--password-file"},
       {{"--server", "nohost"}, "--server"},
+      {{"--fps", "1001"}, "--fps"},
   };
   for (const auto& c : bad) {
     try {
@@ -56,6 +57,33 @@ TEST(ClientOptionsTest, BadArgumentsAreRefusedWithTheirName) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
     }
   }
+}
+
+// Numbers that overflow or leave the range are refused with the option's range, never wrapped,
+// truncated or taken as something else.
+TEST(ClientOptionsTest, NumbersOutOfRangeAreRefusedWithTheValidRange) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--fps", "2147483648"}, "--fps expects a whole number from 1 to 1000, got '2147483648'"},
+      {{"--fps", "4294967326"}, "--fps expects a whole number from 1 to 1000, got '4294967326'"},
+      {{"--fps", "thirty"}, "--fps expects a whole number from 1 to 1000, got 'thirty'"},
+      {{"--stall-seconds", "9300000000"}, "--stall-seconds expects a whole number from 1 to 604800, got '9300000000'"},
+      {{"--stall-seconds", "1.5"}, "--stall-seconds expects a whole number from 1 to 604800, got '1.5'"},
+      {{"--frames", "99999999999999999999"},
+       "--frames expects a whole number from 0 to 9223372036854775807, got '99999999999999999999'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseClientOptions(c.args);
+      ADD_FAILURE() << "accepted " << c.args[1];
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(ParseClientOptions({"--fps", "1000"}).frameRate, 1000);
+  EXPECT_EQ(ParseClientOptions({"--stall-seconds", "604800"}).stallSeconds, 604800);
 }
 
 TEST(ClientOptionsTest, TheSessionSettings) {
@@ -141,6 +169,15 @@ TEST(ClientOptionsTest, ThePasswordIsTheFilesFirstLineAndAMissingFileNamesOnlyTh
   } catch (const std::invalid_argument& e) {
     EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
   }
+  // A folder opens as an empty stream: it must not pass for an empty password.
+  std::filesystem::create_directories(path);
+  try {
+    kxapp::ReadPasswordFile(path.string());
+    ADD_FAILURE() << "read a folder";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), "--password-file: '" + path.string() + "' is a folder, not a file");
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace
