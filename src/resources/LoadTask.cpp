@@ -43,8 +43,10 @@ bool LoadTask::Start() {
           stream.Dispose();
           return false;
         }
-        // The engine takes its copy of the bundle's bytes (and only those) before this returns.
-        m_Request = engine::AssetBundle::LoadFromMemoryAsync(std::span<const std::uint8_t>(*buffer));
+        // Exactly the bytes just read: the shared buffer's tail holds earlier bundles. The engine
+        // takes its copy before this returns.
+        m_Request = engine::AssetBundle::LoadFromMemoryAsync(
+            std::span<const std::uint8_t>(buffer->data(), static_cast<std::size_t>(read)));
         stream.Dispose();
         return true;
       } catch (const std::exception& e) {

@@ -30,6 +30,9 @@ class PhysFSFileStream : public Stream {
   bool CanSeek() const override { return true; }
   bool CanWrite() const override { return true; }
 
+  // The file's length. An archive entry's length is what the archive declares (mounts refuse zips
+  // whose entries claim more than their data can inflate to), so one above 512 MiB throws
+  // PhysFSException before any caller sizes a buffer by it.
   std::int64_t Length() override;
   std::int64_t Position() override;
   // The same as Seek(value, SeekOrigin::Begin).

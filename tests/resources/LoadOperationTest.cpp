@@ -1,6 +1,7 @@
 // Asynchronous loads: reads completing over frames, the load operations and their states, the
-// per-frame callback budget on a fake clock, scene loads, and the rulings that keep an operation
-// from hanging or a bundle from being registered twice.
+// per-frame callback budget on a fake clock, scene loads; an operation whose bundle cannot be read
+// completes with no asset on the next frame instead of waiting for ever, and a bundle that arrives
+// while it is already registered is not registered twice.
 
 #include "resources/LoadAssetOperation.h"
 #include "resources/LoadLevelOperation.h"
@@ -22,6 +23,7 @@
 #include "engine/core/Task.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Time.h"
+#include "support/ZipPatch.h"
 
 namespace {
 
@@ -212,6 +214,61 @@ TEST_F(LoadOperationTest, ACompressedBundleIsReadThroughTheSharedBufferWhenItFit
   EXPECT_EQ(calls.texts[0].size(), calls.texts[1].size() + 1);  // over, then fits
   EXPECT_TRUE(ResourceManager::IsLoaded("big/fits.bundle"));
   EXPECT_TRUE(ResourceManager::IsLoaded("big/over.bundle"));
+}
+
+// The engine gets the bytes of this entry only, never what earlier reads left in the shared buffer.
+TEST_F(LoadOperationTest, AnEmptyOrShortCompressedEntryIsNotMadeUpFromAnEarlierRead) {
+  engine::AssetBundleBuilder whole("ui/whole.bundle");
+  whole.AddText("ui/whole.txt", std::string(4000, 'w'));
+  const kxtest::Bytes wholeBytes = whole.Build();
+  AddBundle(whole, {}, /*deflated=*/true);
+  AddEntry("ui/empty.bundle", {}, /*deflated=*/true);
+  AddEntry("ui/cut.bundle", kxtest::Bytes(wholeBytes.begin(), wholeBytes.begin() + static_cast<std::ptrdiff_t>(wholeBytes.size() / 2)),
+           /*deflated=*/true);
+  AddTextBundle("ui/over.bundle", {"ui/over.txt"}, {}, /*deflated=*/true);
+  engine::AssetBundleBuilder noise("ui/noise.bundle");
+  noise.AddBytes("ui/noise.bin", kxtest::Noise(1000000));
+  AddBundle(noise, {}, /*deflated=*/true);
+  const std::size_t overLength = engine::AssetBundleBuilder("ui/over.bundle").AddText("ui/over.txt", "ui/over.txt").Build().size();
+  kxtest::Bytes package = PackageBytes();
+  kxtest::DeclareUncompressedSize(package, "ui/over.bundle", static_cast<std::uint32_t>(overLength + 10));
+  kxtest::DeclareUncompressedSize(package, "ui/noise.bundle", 600000000u);  // 1 MB could inflate to it
+  WriteFile(DataFile("main.zip"), package);
+  ResourceManager::Initialize();
+
+  // The whole bundle passes through the shared buffer and is unloaded again: its bytes stay there.
+  Calls calls;
+  auto first = ResourceManager::LoadAssetAsync("ui/whole.bundle", "ui/whole.txt", kText, calls.Record());
+  Frames(2);
+  ASSERT_EQ(calls.texts, std::vector<std::string>{std::string(4000, 'w')});
+  first->Unload();
+  ResourceManager::Clear(true);
+  ASSERT_EQ(EngineBundlesNamed("ui/whole.bundle"), 0);
+
+  for (const char* name : {"ui/empty.bundle", "ui/cut.bundle"}) {
+    SCOPED_TRACE(name);
+    calls.texts.clear();
+    auto op = ResourceManager::LoadAssetAsync(name, "ui/whole.txt", kText, calls.Record());
+    Frames(2);
+    EXPECT_TRUE(op->IsAllDone());
+    EXPECT_EQ(calls.texts, std::vector<std::string>{"<none>"});
+    EXPECT_FALSE(ResourceManager::IsLoaded(name));
+    EXPECT_EQ(EngineBundlesNamed("ui/whole.bundle"), 0);
+  }
+
+  // A read that falls short of the declared size, and a declared size above the cap.
+  calls.texts.clear();
+  ResourceManager::LoadAssetAsync("ui/over.bundle", "ui/over.txt", kText, calls.Record());
+  ResourceManager::LoadAssetAsync("ui/noise.bundle", "ui/noise.bin", kText, calls.Record());
+  EXPECT_EQ(Lines(LogType::Error, "Error reading "),
+            std::vector<std::string>{"Error reading ui/over.bundle " + std::to_string(overLength) + " readed, " +
+                                     std::to_string(overLength + 10) + " expected"});
+  EXPECT_EQ(Lines(LogType::Error, "Exception too large: ui/noise.bundle declares 600000000 bytes, above the limit of 536870912")
+                .size(),
+            1u);
+  EXPECT_EQ(ResourceManager::LoadingTaskCount(), 0u);
+  Frames();
+  EXPECT_EQ(calls.texts, (std::vector<std::string>{"<none>", "<none>"}));
 }
 
 // ---- failures never hang ----

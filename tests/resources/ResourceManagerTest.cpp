@@ -14,6 +14,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/assets/TextAsset.h"
+#include "support/ZipPatch.h"
 #include "vfs/PhysFS.h"
 
 namespace {
@@ -36,27 +37,6 @@ bool EngineHasBundle(const std::string& name) {
     if (engine::Object::IsAlive(b) && b->GetName() == name) return true;
   }
   return false;
-}
-
-// Raises the declared uncompressed size of an entry in both of its zip headers, so that reading it
-// through the library comes up short.
-void OverstateSize(kxtest::Bytes& zip, const std::string& entry, std::uint32_t extra) {
-  auto patch = [&](std::uint32_t signature, std::size_t sizeAt, std::size_t nameLengthAt, std::size_t nameAt) {
-    for (std::size_t i = 0; i + nameAt < zip.size(); ++i) {
-      std::uint32_t sig;
-      std::memcpy(&sig, &zip[i], 4);
-      if (sig != signature) continue;
-      std::uint16_t nameLength;
-      std::memcpy(&nameLength, &zip[i + nameLengthAt], 2);
-      if (std::string(reinterpret_cast<const char*>(&zip[i + nameAt]), nameLength) != entry) continue;
-      std::uint32_t size;
-      std::memcpy(&size, &zip[i + sizeAt], 4);
-      size += extra;
-      std::memcpy(&zip[i + sizeAt], &size, 4);
-    }
-  };
-  patch(0x04034b50, 22, 26, 30);  // local header
-  patch(0x02014b50, 24, 28, 46);  // central directory
 }
 
 class ResourceManagerTest : public kxtest::ResourceTest {
@@ -208,16 +188,29 @@ TEST_F(ResourceManagerTest, ACompressedBundleIsReadThroughMemory) {
 TEST_F(ResourceManagerTest, ReadFailuresAreLoggedAndCountNothing) {
   AddTextBundle("ui/short.bundle", {"ui/short.txt"}, {}, /*deflated=*/true);
   AddEntry("ui/garbage.bundle", kxtest::Bytes(64, 0x11));
+  engine::AssetBundleBuilder noise("ui/noise.bundle");
+  noise.AddBytes("ui/noise.bin", kxtest::Noise(3000000));
+  AddBundle(noise, {}, /*deflated=*/true);
+  const std::int64_t length = static_cast<std::int64_t>(engine::AssetBundleBuilder("ui/short.bundle").AddText("ui/short.txt", "ui/short.txt").Build().size());
   kxtest::Bytes package = PackageBytes();
-  OverstateSize(package, "ui/short.bundle", 10);
+  // Declared sizes: a little more than the entry holds, and more than any whole read should take
+  // (past the 32-bit count too), though 3 MB of deflated data could inflate to it.
+  kxtest::DeclareUncompressedSize(package, "ui/short.bundle", static_cast<std::uint32_t>(length + 10));
+  kxtest::DeclareUncompressedSize(package, "ui/noise.bundle", 3000000000u);
   WriteFile(DataFile("main.zip"), package);
   ResourceManager::Initialize();
 
   EXPECT_EQ(ResourceManager::LoadAsset("ui/missing.bundle", "x", kText), nullptr);
   EXPECT_TRUE(log.Contains("[Sync]ui/missing.bundle file not exists"));
 
+  // Refused before a buffer is sized by the claim, with the file system's text.
+  EXPECT_EQ(ResourceManager::LoadAsset("ui/noise.bundle", "ui/noise.bin", kText), nullptr);
+  EXPECT_EQ(Lines(LogType::Error, "PhysFSException "),
+            std::vector<std::string>{"PhysFSException too large: ui/noise.bundle declares 3000000000 bytes, above the "
+                                     "limit of 536870912"});
+  EXPECT_TRUE(Lines(LogType::Error, "Error reading ").empty());
+
   EXPECT_EQ(ResourceManager::LoadAsset("ui/short.bundle", "ui/short.txt", kText), nullptr);
-  const std::int64_t length = static_cast<std::int64_t>(engine::AssetBundleBuilder("ui/short.bundle").AddText("ui/short.txt", "ui/short.txt").Build().size());
   EXPECT_EQ(Lines(LogType::Error, "Error reading "),
             std::vector<std::string>{"Error reading ui/short.bundle " + std::to_string(length) + " readed, " +
                                      std::to_string(length + 10) + " expected"});

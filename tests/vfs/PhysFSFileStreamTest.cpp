@@ -12,6 +12,7 @@
 
 #include "VfsFixture.h"
 #include "native/physfs/Physfs.h"
+#include "support/ZipPatch.h"
 #include "vfs/PhysFSException.h"
 
 namespace {
@@ -164,6 +165,32 @@ TEST_F(PhysFSFileStreamTest, EmptyFile) {
   Bytes buffer(1);
   EXPECT_EQ(stream.Read(buffer, 0, 1), 0);
   EXPECT_EQ(stream.Read(buffer, 1, 0), 0);
+}
+
+// An archive's declared sizes are claims of the content. Mounts refuse what the data cannot hold;
+// what it could hold is still refused above the cap, so nobody sizes a buffer by it.
+TEST_F(PhysFSFileStreamTest, ADeclaredLengthAboveTheCapIsRefused) {
+  ZipWriter zip;
+  zip.AddDeflated("noise.bin", kxtest::Noise(3000000));
+  zip.AddDeflated("small.txt", Digits(3000));
+  zip.AddDeflated("honest.txt", Digits(3000));
+  Bytes bytes = zip.Finish();
+  kxtest::DeclareUncompressedSize(bytes, "noise.bin", 3000000000u);  // 3 MB could inflate to it
+  kxtest::DeclareUncompressedSize(bytes, "small.txt", 6000);  // more than it holds, less than deflate could
+  ASSERT_TRUE(PhysFS::AddToSearchPath(WriteFile("lies.zip", bytes), false, 0, 0, "lies"));
+
+  PhysFSFileStream noise("noise.bin", PhysFSFileMode::Read);
+  EXPECT_EQ(PhysFSError([&] { noise.Length(); }),
+            "too large: noise.bin declares 3000000000 bytes, above the limit of 536870912");
+
+  // A claim below the cap is given; reading it whole then falls short.
+  PhysFSFileStream small("small.txt", PhysFSFileMode::Read);
+  ASSERT_EQ(small.Length(), 6000);
+  Bytes buffer(6000);
+  EXPECT_EQ(small.Read(buffer, 0, 6000), 3000);
+
+  PhysFSFileStream honest("honest.txt", PhysFSFileMode::Read);
+  EXPECT_EQ(honest.Length(), 3000);
 }
 
 TEST_F(PhysFSFileStreamTest, WritesAndAppendsInTheWriteFolder) {

@@ -15,7 +15,11 @@
 namespace native::physfs {
 
 struct File {
-  PHYSFS_File* handle;  // null once a shutdown closed it
+  PHYSFS_File* handle = nullptr;  // null once a shutdown closed it
+  // The longest length given (archive entries opened for reading): a longer one is a claim of the
+  // content, refused before anyone sizes a buffer by it.
+  std::uint64_t lengthBound = UINT64_MAX;
+  std::string path;  // sanitised, for the error text
 };
 
 namespace {
@@ -266,7 +270,20 @@ DirectFile Locate(std::string_view virtualPath, std::string& realFile, std::uint
   return DirectFile::Direct;
 }
 
-File* Open(std::string_view virtualPath, PHYSFS_File* (*open)(const char*)) {
+// Archive entries declare their length, and mounts only let through zips whose entries fit what
+// deflate can make of their data; that still allows lengths no whole read should allocate, so
+// archive entries are capped at kMaxEntryLength. Files of folder mounts are as long as they are.
+std::uint64_t LengthBound(const std::string& path) {
+  const char* dir = PHYSFS_getRealDir(path.c_str());
+  if (dir == nullptr) {
+    PHYSFS_getLastErrorCode();  // found a moment ago; nothing to report
+    return kMaxEntryLength;
+  }
+  const MountRecord* mount = FindByName(dir);
+  return mount != nullptr && mount->folder ? UINT64_MAX : kMaxEntryLength;
+}
+
+File* Open(std::string_view virtualPath, PHYSFS_File* (*open)(const char*), bool reading) {
   std::string path;
   if (!Sanitise(virtualPath, path)) return nullptr;
   PHYSFS_File* handle = open(path.c_str());
@@ -274,7 +291,12 @@ File* Open(std::string_view virtualPath, PHYSFS_File* (*open)(const char*)) {
     TakeLibraryError();
     return nullptr;
   }
-  File* file = new File{handle};
+  File* file = new File;
+  file->handle = handle;
+  if (reading) {
+    file->lengthBound = LengthBound(path);
+    file->path = std::move(path);
+  }
   OpenFiles().insert(file);
   return file;
 }
@@ -445,9 +467,9 @@ Result SetWriteDir(std::string_view path) {
   return Result::Ok;
 }
 
-File* OpenRead(std::string_view virtualPath) { return Open(virtualPath, &PHYSFS_openRead); }
-File* OpenWrite(std::string_view virtualPath) { return Open(virtualPath, &PHYSFS_openWrite); }
-File* OpenAppend(std::string_view virtualPath) { return Open(virtualPath, &PHYSFS_openAppend); }
+File* OpenRead(std::string_view virtualPath) { return Open(virtualPath, &PHYSFS_openRead, true); }
+File* OpenWrite(std::string_view virtualPath) { return Open(virtualPath, &PHYSFS_openWrite, false); }
+File* OpenAppend(std::string_view virtualPath) { return Open(virtualPath, &PHYSFS_openAppend, false); }
 
 bool SetBuffer(File* file, std::uint64_t size) {
   PHYSFS_File* handle = Live(file);
@@ -497,7 +519,15 @@ std::int64_t FileLength(File* file) {
   PHYSFS_File* handle = Live(file);
   if (handle == nullptr) return -1;
   const PHYSFS_sint64 length = PHYSFS_fileLength(handle);
-  if (length < 0) TakeLibraryError();
+  if (length < 0) {
+    TakeLibraryError();
+    return length;
+  }
+  if (static_cast<std::uint64_t>(length) > file->lengthBound) {
+    LastErrorText() = "too large: " + file->path + " declares " + std::to_string(length) + " bytes, above the limit of " +
+                      std::to_string(kMaxEntryLength);
+    return -1;
+  }
   return length;
 }
 

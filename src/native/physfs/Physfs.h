@@ -106,6 +106,10 @@ Result ZipEntryRange(std::string_view zipPath, std::string_view entryName, std::
 // The folder files are opened in for writing; empty for none. Ok, NotInitialised or Failed.
 Result SetWriteDir(std::string_view path);
 
+// The longest archive entry a length is given for: whole entries are read into memory, so a size that
+// content declares is bounded in total, not only by what its compressed bytes could inflate to.
+inline constexpr std::uint64_t kMaxEntryLength = 512ull << 20;
+
 // An open file of the virtual file system; owned by whoever opened it until Close succeeds.
 struct File;
 
@@ -123,6 +127,7 @@ std::int64_t Write(File* file, const void* buffer, std::uint64_t len);
 bool Seek(File* file, std::uint64_t position);
 // -1 on failure.
 std::int64_t Tell(File* file);
+// -1 on failure, and for an archive entry opened for reading that declares more than kMaxEntryLength.
 std::int64_t FileLength(File* file);
 bool Flush(File* file);
 // True: the handle is gone. False: it could not be closed (buffered writes failed) and is still open.
