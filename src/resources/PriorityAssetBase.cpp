@@ -6,6 +6,7 @@
 #include "engine/math/Color32.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/Image.h"
 #include "engine/math/Vector2.h"
 #include "resources/LoadPriorityHelper.h"
 
@@ -16,12 +17,20 @@ engine::Ref<engine::Sprite> PriorityAssetBase::DefaultSprite;
 
 namespace {
 
+// The engine's interface images, UIImage included.
+PriorityAssetBase::ImageAccess EngineImages() {
+  return {[](const engine::Component* c) { return dynamic_cast<const engine::Image*>(c) != nullptr; },
+          [](const engine::Component* c) { return static_cast<const engine::Image*>(c)->GetSprite(); },
+          [](engine::Component* c, engine::Sprite* s) { static_cast<engine::Image*>(c)->SetSprite(s); }};
+}
+
 PriorityAssetBase::ImageAccess& Access() {
-  static PriorityAssetBase::ImageAccess access;
+  static PriorityAssetBase::ImageAccess access = EngineImages();
   return access;
 }
 
 void ResetForTests() {
+  Access() = EngineImages();
   PriorityAssetBase::AssetMap.clear();
   PriorityAssetBase::DefaultSprite.Reset();
   LoadPriorityHelper::WeakList.clear();
@@ -34,7 +43,10 @@ void EnsureResetRegistered() {
 
 }  // namespace
 
-void PriorityAssetBase::SetImageAccess(ImageAccess access) { Access() = std::move(access); }
+void PriorityAssetBase::SetImageAccess(ImageAccess access) {
+  EnsureResetRegistered();
+  Access() = std::move(access);
+}
 
 bool PriorityAssetBase::IsImage(const engine::Component* component) {
   const ImageAccess& access = Access();

@@ -9,8 +9,9 @@
 // Priority3Asset whose key "asset" refers to the carried asset:
 //   {"asset": {"$asset": "ui/icons/coin", "type": "Sprite"}}
 //
-// UI images are reached through an ImageAccess that the UI layer installs (tests install their
-// own); until one is installed no component counts as a UI image. Main thread only.
+// UI images are the engine's images (engine::Image and its subclasses), reached through an
+// ImageAccess; tests may install another one, which replaces it until the next reset. Main thread
+// only.
 
 #include <functional>
 #include <map>
@@ -28,7 +29,7 @@ class PriorityAssetBase : public engine::DataAsset {
   KX_DATA_ASSET(PriorityAssetBase, engine::DataAsset)
 
  public:
-  // How a component is read and filled as a UI image.
+  // How a component is read and filled as a UI image; the engine's images unless replaced.
   struct ImageAccess {
     std::function<bool(const engine::Component*)> isImage;
     std::function<engine::Sprite*(const engine::Component*)> getSprite;

@@ -14,6 +14,8 @@
 #include "engine/core/Transform.h"
 #include "resources/LoadPriorityHelper.h"
 #include "resources/ResourceManager.h"
+#include "engine/ui/Image.h"
+#include "ui/UIImage.h"
 
 namespace {
 
@@ -224,6 +226,51 @@ TEST_F(PriorityAssetTest, RestoreAndTrackOnlyTouchImages) {
   PriorityAssetBase::BeforeLoad(go->GetTransform());
   PriorityAssetBase::BeforeLoad(image);
   EXPECT_TRUE(IsPlaceholder(image->sprite.Get()));
+}
+
+// With no access installed, the engine's own images are the ones filled, the UI layer's grey-able
+// images among them.
+class EngineImagePriorityTest : public kxtest::ResourceTest {};
+
+TEST_F(EngineImagePriorityTest, TheEnginesImagesWaitWithThePlaceholderThenGetTheirSprite) {
+  kx::UIImage::Register();
+  auto node = [](const std::string& name, const std::string& cls) {
+    return R"({"name": ")" + name + R"(", "components": [{"class": ")" + cls +
+           R"("}, {"class": "LoadPriorityHelper", "fields": {"component": {"$ref": ")" + name + R"(", "component": ")" +
+           cls + R"("}, "priority": 0, "componentId": "coin_p"}}]})";
+  };
+  const std::vector<engine::Color32> red(4, engine::Color32(255, 0, 0, 255));
+  engine::AssetBundleBuilder panel("ui/panel.bundle");
+  panel.AddTexture("ui/coin.png", 2, 2, red)
+      .AddSprite("ui/coin_sprite.asset", "ui/coin.png", {0, 0, 2, 2})
+      .AddData("ui/coin_p.asset", Ref("ui/coin_sprite.asset", "Sprite"), "Priority1Asset")
+      .AddTemplate("ui/panel.prefab",
+                   R"({"name": "Panel", "children": [)" + node("Icon", "Image") + ", " + node("Grey", "UIImage") + "]}");
+  AddBundle(panel);
+  Start();
+
+  GameObject* shown = engine::Object::Instantiate(
+      ResourceManager::LoadAsset<GameObject>("ui/panel.bundle", "ui/panel.prefab"));
+  auto imageOf = [&](const char* child) {
+    return shown->GetTransform()->Find(child)->GetGameObject()->GetComponent<engine::Image>();
+  };
+  ASSERT_NE(imageOf("Icon"), nullptr);
+  ASSERT_NE(dynamic_cast<kx::UIImage*>(imageOf("Grey")), nullptr);
+  for (const char* child : {"Icon", "Grey"}) {
+    SCOPED_TRACE(child);
+    EXPECT_NE(imageOf(child)->GetSprite(), nullptr);
+    EXPECT_EQ(imageOf(child)->GetSprite(), PriorityAssetBase::DefaultSprite.Get());
+  }
+
+  ResourceManager::LoadAsset("ui/panel.bundle", "ui/panel.prefab", AssetType::Of<GameObject>(), true, {});
+  Frames(3);
+  Sprite* coin = ResourceManager::LoadAsset<Sprite>("ui/panel.bundle", "ui/coin_sprite.asset");
+  ASSERT_NE(coin, nullptr);
+  for (const char* child : {"Icon", "Grey"}) {
+    SCOPED_TRACE(child);
+    EXPECT_EQ(imageOf(child)->GetSprite(), coin);
+  }
+  EXPECT_TRUE(LoadPriorityHelper::WeakList.empty());
 }
 
 }  // namespace
