@@ -4,11 +4,16 @@
 
 #include "config/Language.h"
 #include "config/LanguageVo.h"
+#include "config/TextHelper.h"
 #include "script/binding/Bind.h"
 
 namespace kx {
 
 void RegisterConfigBindings(lua::Binder& binder) {
+  // Templates and scenes from content carry these components by class name.
+  TextHelper::Register();
+  Language::Register();
+
   // Shared records: a script that changes an element changes the component's.
   binder.Class<LanguageVo>("LanguageVo")
       .Ctor<>()

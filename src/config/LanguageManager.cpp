@@ -1,22 +1,9 @@
 #include "config/LanguageManager.h"
 
-#include <utility>
-
-#include "core/SingletonRegistry.h"
 #include "engine/core/Application.h"
+#include "platform/SDKProxyManager.h"
 
 namespace kx {
-
-namespace {
-
-LanguageManager::DeviceLanguageSource& Source() {
-  static LanguageManager::DeviceLanguageSource source;
-  return source;
-}
-
-void ResetSource() { Source() = nullptr; }
-
-}  // namespace
 
 LanguageManager::LanguageManager()
     : m_languageLogograml{{"Chinese", "cn"},           {"ChineseSimplified", "cn"}, {"ChineseTraditional", "cn"},
@@ -28,13 +15,8 @@ LanguageManager& LanguageManager::Instance() {
   return instance;
 }
 
-void LanguageManager::SetDeviceLanguageSource(DeviceLanguageSource source) {
-  SingletonRegistry::Register(&ResetSource);
-  Source() = std::move(source);
-}
-
 std::string LanguageManager::GetSystemLanguageLogogram() const {
-  const std::string tag = Source() ? Source()() : std::string();
+  const std::string tag = SDKProxyManager::Get("DeviceLanguage");
   std::string key;
   if (tag.empty()) {
     key = engine::SystemLanguageName(engine::Application::GetSystemLanguage());

@@ -1,11 +1,9 @@
 #pragma once
 // Maps the device language to the short language code of the texts, "cn" or "en".
 //
-// The device language is the SDK's "DeviceLanguage" property (a tag such as "zh-Hans-CN"), read
-// through the source that the SDK layer installs; without an answer the engine's system language
-// setting decides. Main thread only.
+// The device language is the SDK's "DeviceLanguage" property (a tag such as "zh-Hans-CN"); without
+// an answer the engine's system language setting decides. Main thread only.
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -13,16 +11,11 @@ namespace kx {
 
 class LanguageManager {
  public:
-  // The SDK's device language tag; empty when it has none.
-  using DeviceLanguageSource = std::function<std::string()>;
-
   static LanguageManager& Instance();
 
   // Tag "zh-Hans-CN" -> key "zhHans" (every piece but the last, joined); no tag -> the system
   // language's name; the code of the key, or "" when the table has none.
   std::string GetSystemLanguageLogogram() const;
-
-  static void SetDeviceLanguageSource(DeviceLanguageSource source);
 
   const std::map<std::string, std::string>& Table() const { return m_languageLogograml; }
 

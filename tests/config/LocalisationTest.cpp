@@ -13,15 +13,31 @@
 #include "config/Strings.h"
 #include "config/TextHelper.h"
 #include "engine/core/Application.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/assets/BuiltinResources.h"
 #include "engine/core/Exceptions.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Text.h"
+#include "platform/SDKProxyManager.h"
 
 namespace {
 
 using kx::ExtraConfig;
 using kx::Strings;
+
+// An SDK that answers the device language it is given and remembers the keys asked.
+class DeviceLanguageSdk : public kx::SimpleSDK {
+ public:
+  std::string Get(const std::string& key) override {
+    asked.push_back(key);
+    return key == "DeviceLanguage" ? deviceLanguage : SimpleSDK::Get(key);
+  }
+  std::string deviceLanguage;
+  std::vector<std::string> asked;
+};
 
 class LocalisationTest : public kxtest::ConfigTest {
  protected:
@@ -134,16 +150,25 @@ TEST_F(LocalisationTest, TheLanguageCodeComesFromTheDeviceTagElseTheSystemLangua
       {"", engine::SystemLanguage::ChineseTraditional, "cn"},
       {"", engine::SystemLanguage::French, ""},
   };
+  // The tag is the SDK's own answer.
+  auto sdk = std::make_shared<DeviceLanguageSdk>();
+  kx::SDKProxyManager::SetProxy(sdk);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " / " + engine::SystemLanguageName(c.system));
-    kx::LanguageManager::SetDeviceLanguageSource([tag = std::string(c.tag)] { return tag; });
+    sdk->deviceLanguage = c.tag;
     engine::Application::SetSystemLanguage(c.system);
     EXPECT_EQ(kx::LanguageManager::Instance().GetSystemLanguageLogogram(), c.code);
   }
-  // No SDK source at all: the system language decides.
-  kx::LanguageManager::SetDeviceLanguageSource(nullptr);
+  EXPECT_EQ(sdk->asked, std::vector<std::string>(std::size(cases), "DeviceLanguage"));
+  // The fallback SDK knows no device language, and without any SDK there is none either: the
+  // system language decides.
+  kx::SDKProxyManager::SetProxy(nullptr);
+  kx::SDKProxyManager::Initialize();
   engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
   EXPECT_EQ(kx::LanguageManager::Instance().GetSystemLanguageLogogram(), "en");
+  kx::SDKProxyManager::SetProxy(nullptr);
+  engine::Application::SetSystemLanguage(engine::SystemLanguage::ChineseTraditional);
+  EXPECT_EQ(kx::LanguageManager::Instance().GetSystemLanguageLogogram(), "cn");
   EXPECT_EQ(kx::LanguageManager::Instance().Table().size(), 7u);
 }
 
@@ -222,6 +247,38 @@ TEST_F(LocalisationTest, TemplatesSetTheHelpersFieldsByName) {
   EXPECT_EQ(cloned->languageVos[0]->value, "cn");
   EXPECT_EQ(cloned->languageVos[0]->text.Get(), clone->GetComponent<engine::Text>());
   EXPECT_EQ(language->languageVos[0]->text.Get(), text);
+}
+
+TEST_F(LocalisationTest, ContentFillsTheLanguagePairsOfATemplate) {
+  kx::Language::Register();
+  engine::AssetBundleBuilder bundle("ui/labels.bundle");
+  bundle.AddTemplate("ui/label.prefab", R"({"name": "Panel", "components": [{"class": "Language", "fields": {
+      "languageVos": [{"text": {"$ref": "Title", "component": "Text"}, "value": "cn"},
+                      {"text": {"$ref": "Hint", "component": "Text"}, "value": "en"},
+                      {"value": "no text"}]}}],
+    "children": [{"name": "Title", "components": [{"class": "Text"}]},
+                 {"name": "Hint", "components": [{"class": "Text"}]}]})");
+  engine::AssetBundle* loaded = engine::AssetBundle::LoadFromMemory(bundle.Build());
+  ASSERT_NE(loaded, nullptr);
+  auto* prefab = loaded->LoadAsset<engine::GameObject>("ui/label.prefab");
+  ASSERT_NE(prefab, nullptr);
+  engine::GameObject* panel = engine::Object::Instantiate(prefab);
+  auto* language = panel->GetComponent<kx::Language>();
+  ASSERT_NE(language, nullptr);
+  ASSERT_EQ(language->languageVos.size(), 3u);
+  auto textOf = [&](const char* child) { return panel->GetTransform()->Find(child)->GetGameObject()->GetComponent<engine::Text>(); };
+  EXPECT_EQ(language->languageVos[0]->text.Get(), textOf("Title"));
+  EXPECT_EQ(language->languageVos[0]->value, "cn");
+  EXPECT_EQ(language->languageVos[1]->text.Get(), textOf("Hint"));
+  EXPECT_EQ(language->languageVos[1]->value, "en");
+  EXPECT_EQ(language->languageVos[2]->text.Get(), nullptr);
+  EXPECT_EQ(language->languageVos[2]->value, "no text");
+
+  // A value that is not a text is refused, not taken as empty.
+  engine::FieldRecords bad(1);
+  bad[0].members.emplace_back("value", 3.0);
+  EXPECT_THROW(engine::ComponentRegistry::SetField(*language, "languageVos", engine::FieldValue(bad)),
+               engine::ArgumentException);
 }
 
 }  // namespace
