@@ -328,8 +328,13 @@ std::int64_t GameConvert::LongFromValue(const Value& value, std::int64_t default
 float GameConvert::FloatFromValue(const Value& value, float defaultValue) {
   if (value.IsNull()) return defaultValue;
   if (value.IsString()) return FloatConvert(Text(value.Get<std::string>()), 0.0f);
-  if (value.Kind() == ValueKind::Float) return value.Get<float>();
-  return NearestFloat(FloatingFromValue(value, "Single"));
+  // 64-bit integers convert in one rounding: through double they would round twice.
+  switch (value.Kind()) {
+    case ValueKind::Float: return value.Get<float>();
+    case ValueKind::Int64: return static_cast<float>(value.Get<std::int64_t>());
+    case ValueKind::UInt64: return static_cast<float>(value.Get<std::uint64_t>());
+    default: return NearestFloat(FloatingFromValue(value, "Single"));
+  }
 }
 
 double GameConvert::DoubleFromValue(const Value& value, double defaultValue) {

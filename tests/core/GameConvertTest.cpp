@@ -119,6 +119,18 @@ TEST(GameConvertTest, ValueFormsConvertByValueAndTextOnlyForStrings) {
   EXPECT_EQ(GameConvert::LongConvert(Value(2.5f), 7), 2);
   EXPECT_EQ(GameConvert::FloatConvert(Value(3), 7.0f), 3.0f);
   EXPECT_EQ(GameConvert::FloatConvert(Value(false), 7.0f), 0.0f);
+  // Just above half-way between two floats: one rounding goes up, rounding first to double lands on
+  // the half-way point and then on the even float below.
+  const struct {
+    Value boxed;
+    float nearest;
+  } wide[] = {
+      {Value(std::int64_t{(1ll << 60) + (1ll << 36) + 1}), 0x1.000002p60f},
+      {Value(std::int64_t{-((1ll << 60) + (1ll << 36) + 1)}), -0x1.000002p60f},
+      {Value(std::uint64_t{(1ull << 63) + (1ull << 39) + 1}), 0x1.000002p63f},
+      {Value(std::int64_t{16777217}), 16777216.0f},
+  };
+  for (const auto& c : wide) EXPECT_EQ(GameConvert::FloatConvert(c.boxed, 7.0f), c.nearest) << c.boxed.ToString();
   EXPECT_EQ(GameConvert::DoubleConvert(Value(" 2.5 "), 7.0), 2.5);
   EXPECT_EQ(GameConvert::DoubleConvert(Value(std::int64_t{-5}), 7.0), -5.0);
 
