@@ -9,6 +9,7 @@
 
 #include "core/Exceptions.h"
 #include "core/GameConvert.h"
+#include "core/JsonParse.h"
 
 namespace kx {
 
@@ -142,9 +143,8 @@ std::string JsonValue::ToString() const {
 
 std::optional<JsonValue> JsonValue::Parse(std::string_view text) {
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-  if (document.HasParseError()) return std::nullopt;
-  return FromRapid(document);
+  if (!ParseJsonText(document, text)) return std::nullopt;
+  return FromRapid(document);  // recursion bounded by the depth limit
 }
 
 std::string JsonValue::Serialize() const {

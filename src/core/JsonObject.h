@@ -53,7 +53,7 @@ class JsonValue {
 
   std::string ToString() const;
 
-  // A JSON text; none when it does not parse.
+  // A JSON text; none when it does not parse or nests deeper than kMaxJsonDepth (core/JsonParse.h).
   static std::optional<JsonValue> Parse(std::string_view text);
   std::string Serialize() const;
 
@@ -88,7 +88,7 @@ class JsonObject {
  public:
   // An empty map.
   JsonObject();
-  // The parsed text when it is a JSON object, else no map at all.
+  // The parsed text when it is a JSON object (nested at most kMaxJsonDepth deep), else no map at all.
   explicit JsonObject(std::string_view strJson);
   // Wraps the map itself (no copy); null gives no map.
   explicit JsonObject(std::shared_ptr<JsonDict> dict);

@@ -7,6 +7,7 @@
 #include <rapidjson/writer.h>
 
 #include "core/Exceptions.h"
+#include "core/JsonParse.h"
 #include "core/SingletonRegistry.h"
 #include "core/Utf8.h"
 #include "core/UtilManager.h"
@@ -195,8 +196,8 @@ std::string Util::SerializeStringList(const std::string& s) {
 std::string Util::DeserializeStringList(const std::optional<std::string>& s) {
   if (!s) return "";
   rapidjson::Document doc;
-  doc.Parse(s->data(), s->size());
-  if (doc.HasParseError() || !doc.IsArray() || doc.Empty()) return "";
+  // Bounded depth: the first element is written back recursively.
+  if (!ParseJsonText(doc, *s) || !doc.IsArray() || doc.Empty()) return "";
   const rapidjson::Value& first = doc[0];
   if (first.IsString()) return std::string(first.GetString(), first.GetStringLength());
   if (first.IsNull()) return "";

@@ -46,7 +46,8 @@ class Util {
   // Through UtilManager's main camera; an error before UtilManager exists.
   static void ScreenShot(const std::string& path);
   static std::string SerializeStringList(const std::string& s);
-  // The first element's text of a JSON array; "" for none, invalid JSON, a non-array or [].
+  // The first element's text of a JSON array; "" for none, invalid JSON (or JSON nested deeper than
+  // kMaxJsonDepth), a non-array or [].
   static std::string DeserializeStringList(const std::optional<std::string>& s);
   static std::vector<std::uint8_t> GetBytes(const std::string& s);
 

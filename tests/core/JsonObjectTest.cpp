@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "core/JsonHelper.h"
 #include "core/JsonObject.h"
+#include "core/JsonParse.h"
 
 namespace {
 
@@ -97,6 +98,29 @@ TEST(JsonObject, ErrorsOfMissingKeysWrongTypesAndNonObjects) {
     EXPECT_THROW(broken.Serialize(), kx::NullReferenceException);
     EXPECT_THROW(broken.ToString(), kx::NullReferenceException);
   }
+}
+
+// {"a": [[...[1]...]]} with the arrays nested so that the whole text is `depth` deep.
+std::string Nested(int depth) {
+  return R"({"a": )" + std::string(static_cast<std::size_t>(depth - 1), '[') + "1" +
+         std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
+}
+
+TEST(JsonObject, NestingIsBoundedWhateverTheTextsDepth) {
+  // At the limit everything works: reading, writing back, the text form, destruction.
+  {
+    const JsonObject deepest(Nested(kx::kMaxJsonDepth));
+    ASSERT_NE(deepest.Dict(), nullptr);
+    EXPECT_EQ(deepest.Serialize(), Nested(kx::kMaxJsonDepth).erase(5, 1));  // written without the space
+    EXPECT_EQ(deepest.GetString("a").size(), 2u * (kx::kMaxJsonDepth - 1) + 1);
+  }
+  // One level more, or a hostile text far deeper than any call stack, is no JSON object.
+  for (int depth : {kx::kMaxJsonDepth + 1, 200000}) {
+    SCOPED_TRACE(depth);
+    EXPECT_EQ(JsonObject(Nested(depth)).Dict(), nullptr);
+    EXPECT_FALSE(kx::JsonValue::Parse(Nested(depth)).has_value());
+  }
+  EXPECT_EQ(JsonObject(std::string(300000, '{')).Dict(), nullptr);
 }
 
 TEST(JsonObject, ToStringAndSerializeFollowTheMapOrder) {

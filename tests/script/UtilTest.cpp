@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "core/JsonParse.h"
 #include "core/Util.h"
 #include "core/UtilManager.h"
 #include "engine/core/Application.h"
@@ -162,6 +163,14 @@ TEST_F(UtilTest, TextHelpers) {
   for (const auto& l : lists) {
     EXPECT_EQ(Eval<std::string>(std::string("Util.DeserializeStringList(") + l.lua + ")"), l.text) << l.lua;
   }
+  // Nesting is bounded: a hostile text far deeper than the call stack is no list; one within the
+  // bound gives its first element's JSON text.
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  EXPECT_EQ(kx::Util::DeserializeStringList(nested(200000)), "");
+  EXPECT_EQ(kx::Util::DeserializeStringList(nested(kx::kMaxJsonDepth + 1)), "");
+  EXPECT_EQ(kx::Util::DeserializeStringList(nested(kx::kMaxJsonDepth)), nested(kx::kMaxJsonDepth - 1));
   EXPECT_EQ(Eval<int>("#Util.GetBytes('中a')"), 4);
 
   Run("Util.Print('hello') Util.Warn(3) Util.Error(nil) Util.Print(true)");
