@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/assets/AssetBundleManifest.h"
@@ -30,14 +29,6 @@ namespace engine {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // "a/b.png" -> "a/b"; a dot in a folder name is not an extension.
 std::string_view Stem(std::string_view path) {
   const std::size_t dot = path.find_last_of('.');
@@ -46,27 +37,106 @@ std::string_view Stem(std::string_view path) {
   return path.substr(0, dot);
 }
 
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// FNV-1a over the lower-cased bytes, so a name is looked up without making its lower-case copy.
+std::uint32_t KeyHash(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(LowerChar(c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// The names of a bundle's assets, one table per level (full path, path without extension, short
+// name), all lower case. Open addressing over flat arrays: a lookup allocates nothing and touches
+// about one slot whatever the bundle's size, and the index is a handful of allocations.
+class NameIndex {
+ public:
+  void Build(const std::vector<BundleEntry>& assets) {
+    for (Level& level : m_levels) {
+      std::size_t capacity = 16;
+      while (capacity < assets.size() * 2) capacity *= 2;
+      level.slots.assign(capacity, Slot{});
+    }
+    std::string keys[3];  // reused: no allocation per entry
+    auto lowerInto = [](std::string& out, std::string_view text) {
+      out.assign(text);
+      for (char& c : out) c = LowerChar(c);
+    };
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+      const BundleEntry& e = assets[i];
+      lowerInto(keys[0], e.path);
+      lowerInto(keys[1], Stem(e.path));
+      lowerInto(keys[2], e.name);
+      for (std::size_t level = 0; level < 3; ++level) {
+        // An entry is listed once, at the first level its key appears: later passes skip it.
+        bool earlier = false;
+        for (std::size_t k = 0; k < level; ++k) earlier = earlier || keys[k] == keys[level];
+        if (!earlier) Insert(m_levels[level], keys[level], i);
+      }
+    }
+  }
+
+  // Calls visit(entry) for each entry listed under the name at that level, in table order, until
+  // visit returns true; true when one did.
+  template <class Visit>
+  bool ForEach(std::size_t level, std::string_view name, Visit&& visit) const {
+    const Level& l = m_levels[level];
+    const std::uint32_t hash = KeyHash(name);
+    const std::size_t mask = l.slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = l.slots[at];
+      if (slot.entry == 0) return false;
+      if (slot.hash == hash && Matches(l, slot, name) && visit(static_cast<std::size_t>(slot.entry - 1))) return true;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;  // index + 1; 0 is an empty slot
+    std::uint32_t keyOffset = 0;
+    std::uint32_t keySize = 0;
+  };
+  struct Level {
+    std::vector<Slot> slots;
+    std::string keys;  // every key of the level, back to back
+  };
+
+  // Linear probing keeps entries of one key in the order they were added.
+  static void Insert(Level& level, const std::string& key, std::size_t entry) {
+    const std::uint32_t hash = KeyHash(key);
+    const std::size_t mask = level.slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (level.slots[at].entry != 0) at = (at + 1) & mask;
+    level.slots[at] = {hash, static_cast<std::uint32_t>(entry + 1), static_cast<std::uint32_t>(level.keys.size()),
+                       static_cast<std::uint32_t>(key.size())};
+    level.keys += key;
+  }
+
+  static bool Matches(const Level& level, const Slot& slot, std::string_view name) {
+    if (slot.keySize != name.size()) return false;
+    const char* key = level.keys.data() + slot.keyOffset;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (key[i] != LowerChar(name[i])) return false;
+    }
+    return true;
+  }
+
+  std::array<Level, 3> m_levels;
+};
+
 }  // namespace
 
 struct AssetBundle::Data {
   std::vector<std::uint8_t> bytes;  // exactly the bundle, header included
   AssetBundleFile::Header header;
   BundleContents contents;  // the manifest bundle's table gains the entry "AssetBundleManifest"
-  // Lower-case keys -> entries in table order: full path, path without extension, short name.
-  std::array<std::unordered_map<std::string, std::vector<std::size_t>>, 3> index;
+  NameIndex index;
 
-  void BuildIndex() {
-    for (std::size_t i = 0; i < contents.assets.size(); ++i) {
-      const BundleEntry& e = contents.assets[i];
-      const std::string keys[3] = {Lower(e.path), Lower(Stem(e.path)), Lower(e.name)};
-      for (std::size_t level = 0; level < 3; ++level) {
-        // An entry is listed once, at the first level its key appears: later passes skip it.
-        bool earlier = false;
-        for (std::size_t k = 0; k < level; ++k) earlier = earlier || keys[k] == keys[level];
-        if (!earlier) index[level][keys[level]].push_back(i);
-      }
-    }
-  }
+  void BuildIndex() { index.Build(contents.assets); }
 
   std::string_view Payload(std::uint64_t offset, std::uint64_t size) const {
     return {reinterpret_cast<const char*>(bytes.data() + offset), static_cast<std::size_t>(size)};
@@ -439,8 +509,10 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
 }
 
 bool AssetBundle::Contains(std::string_view name) const {
-  const std::string key = Lower(name);
-  return std::any_of(m_data->index.begin(), m_data->index.end(), [&](const auto& level) { return level.contains(key); });
+  for (std::size_t level = 0; level < 3; ++level) {
+    if (m_data->index.ForEach(level, name, [](std::size_t) { return true; })) return true;
+  }
+  return false;
 }
 
 bool AssetBundle::CheckAssetsUsable(const char* what) const {
@@ -496,19 +568,19 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(const AssetT
 
 Object* AssetBundle::Find(std::string_view name, const AssetType& type) {
   const auto& assets = m_data->contents.assets;
-  const std::string key = Lower(name);
   // Full paths first, then paths without extension, then short names: a short name must not shadow
   // another asset's path.
-  for (const auto& level : m_data->index) {
-    auto it = level.find(key);
-    if (it == level.end()) continue;
-    for (std::size_t i : it->second) {
-      if (!type.MayBe(assets[i].kind, assets[i].className)) continue;
+  Object* found = nullptr;
+  for (std::size_t level = 0; level < 3 && found == nullptr; ++level) {
+    m_data->index.ForEach(level, name, [&](std::size_t i) {
+      if (!type.MayBe(assets[i].kind, assets[i].className)) return false;
       Object* o = Materialize(i);
-      if (type.Accepts(o)) return o;
-    }
+      if (!type.Accepts(o)) return false;
+      found = o;
+      return true;
+    });
   }
-  return nullptr;
+  return found;
 }
 
 Object* AssetBundle::FindAnywhere(AssetBundle* first, std::string_view path, const AssetType& type) {

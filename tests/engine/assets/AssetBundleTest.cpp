@@ -137,6 +137,38 @@ TEST_F(AssetBundleTest, AssetsByPathOrShortNameAndType) {
   EXPECT_EQ(log.Count(LogType::Error), 0);
 }
 
+// Thousands of assets sharing one short name: each full path and path without extension finds its
+// own asset in any case, the short name finds the first in table order, and no short name shadows a
+// path, whichever comes first in the table.
+TEST_F(AssetBundleTest, ManyAssetsOfOneShortNameAndAPathThatIsAnothersShortName) {
+  constexpr int kCount = 3000;
+  engine::AssetBundleBuilder b("ui/many.bundle");
+  for (int i = 0; i < kCount; ++i) b.AddText("Folder" + std::to_string(i) + "/Item.txt", std::to_string(i));
+  b.AddText("item", "the path");
+  b.AddText("other/folder7.txt", "stem folder7");
+  const Bytes bytes = b.Build();
+  AssetBundle* bundle = AssetBundle::LoadFromMemory(bytes);
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("ITEM")->GetText(), "the path");
+  for (int i = 0; i < kCount; i += 7) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("folder" + std::to_string(i) + "/item.TXT")->GetText(), std::to_string(i));
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("FOLDER" + std::to_string(i) + "/item")->GetText(), std::to_string(i));
+  }
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("folder7")->GetText(), "stem folder7");  // a short name, no path
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("folder3000/item"), nullptr);
+  EXPECT_FALSE(bundle->Contains("folder3000/item"));
+  EXPECT_TRUE(bundle->Contains("Folder2999/ITEM.txt"));
+  bundle->Unload(true);
+
+  // Without the asset named by the path, the short name finds the first of its kind.
+  engine::AssetBundleBuilder c("ui/few.bundle");
+  for (int i = 0; i < 3; ++i) c.AddText("f" + std::to_string(i) + "/item.txt", std::to_string(i));
+  AssetBundle* few = AssetBundle::LoadFromMemory(c.Build());
+  ASSERT_NE(few, nullptr);
+  EXPECT_EQ(few->LoadAsset<TextAsset>("item")->GetText(), "0");
+}
+
 TEST_F(AssetBundleTest, TexturesSpritesAndDataRecords) {
   AssetBundle* bundle = AssetBundle::LoadFromMemory(BuildUi());
   ASSERT_NE(bundle, nullptr);
