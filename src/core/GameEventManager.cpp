@@ -1,7 +1,9 @@
 #include "core/GameEventManager.h"
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,30 +13,28 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.h"
-#include "core/ObjectPool.h"
 #include "core/SingletonRegistry.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace kx {
 
 namespace {
 
-using EventPtr = ObjectPool<GameEventManager::GameEvent>::Item;
+using GameEvent = GameEventManager::GameEvent;
 
 // First in, first out. Producers only ever push to the front queue and the main thread only ever
 // pops the back queue, and the two are exchanged whole, so a vector with a read position is enough.
+// Clearing keeps the array, so the queues stop allocating once they have grown.
 class EventQueue {
  public:
   std::size_t Size() const { return m_items.size() - m_head; }
   bool Empty() const { return m_head == m_items.size(); }
-  void Push(EventPtr event) { m_items.push_back(std::move(event)); }
-  EventPtr& Front() { return m_items[m_head]; }
-  EventPtr PopFront() {
-    EventPtr event = std::move(m_items[m_head++]);
-    if (m_head == m_items.size()) {
-      m_items.clear();
-      m_head = 0;
-    }
+  void Push(GameEvent&& event) { m_items.push_back(std::move(event)); }
+  void Push(GameEventTypes type, GameEventArgs&& args) { m_items.emplace_back(type, std::move(args)); }
+  GameEvent PopFront() {
+    GameEvent event = std::move(m_items[m_head++]);
+    if (m_head == m_items.size()) Clear();
     return event;
   }
   void Clear() {
@@ -47,7 +47,7 @@ class EventQueue {
   }
 
  private:
-  std::vector<EventPtr> m_items;
+  std::vector<GameEvent> m_items;
   std::size_t m_head = 0;
 };
 
@@ -61,7 +61,8 @@ void CpuRelax() {
 
 // The bus's lock is held for a few dozen instructions at a time, so a waiter spins (reading, not
 // writing, the flag) and then yields instead of sleeping: going to sleep and being woken costs far
-// more than the work under the lock.
+// more than the work under the lock. Long waits (a full queue, a sync raise) do not spin here: they
+// sleep on the bus's condition variable.
 class EventLock {
  public:
   void lock() {
@@ -84,34 +85,33 @@ class EventLock {
 
 void ResetBusForTests();
 
-// The static state of the bus. Threads meet only at the front queue and the pool (eventLock) and
-// at the atomics; the back queue, the callback lists and the recycling list belong to the main
-// thread.
+// The static state of the bus. Threads meet only at the front queue (eventLock), at the atomics
+// and at the wait; the back queue and the callback lists belong to the main thread.
 struct BusState {
-  BusState() : eventPool(GameEventManager::EventPoolSize) {
-    recycled.reserve(GameEventManager::EventPoolSize);
-    SingletonRegistry::Register(&ResetBusForTests);
-  }
+  BusState() { SingletonRegistry::Register(&ResetBusForTests); }
 
   // What producers touch, together on one cache line: the lock word, the front queue and the
   // counters written under the lock, so that queueing an event moves as few lines between cores
   // as possible.
-  alignas(64) EventLock eventLock;  // guards eventQueue, eventPool and overflowWarned
+  alignas(64) EventLock eventLock;  // guards eventQueue and overflowWarned
   bool overflowWarned = false;      // one warning per main-thread overflow, until the next swap
   std::atomic<int> frontCount{0};   // eventQueue's size, written under the lock
   // Events queued and not yet dispatched (both queues): what RaiseEventSync waits on. Raised under
   // the lock when an event is queued, lowered by the main thread at the end of the step that
   // dispatched it.
   std::atomic<int> pendingCount{0};
-  std::atomic<int> idleRecords{0};  // eventPool's size, written under the lock
-  EventQueue eventQueue;            // producers append here
-  ObjectPool<GameEventManager::GameEvent> eventPool;
+  EventQueue eventQueue;  // producers append here
+
+  // Where waiting producers sleep. `waiters` lets the main thread skip the wake-up when nobody
+  // sleeps; it and the states waited on are sequentially consistent, so a wake-up is never lost.
+  alignas(64) std::mutex waitLock;
+  std::condition_variable wakeUp;
+  std::atomic<int> waiters{0};
 
   alignas(64) std::atomic<bool> enableEventFiring{true};
   std::atomic<std::thread::id> mainThreadID{};
 
-  EventQueue eventBackQueue;      // the main thread drains this one
-  std::vector<EventPtr> recycled;  // dispatched records, returned to the pool at the next swap
+  EventQueue eventBackQueue;  // the main thread drains this one
   std::array<std::vector<GameEventCallback>, GameEventTypeCount> eventMap;  // filled by InitManager
   bool eventMapFilled = false;
   bool draining = false;  // the per-frame step is running
@@ -127,14 +127,11 @@ void ResetBusForTests() {
   {
     std::lock_guard lock(s.eventLock);
     s.eventQueue.Clear();
-    s.eventPool.Clear();
     s.overflowWarned = false;
     s.frontCount = 0;
     s.pendingCount = 0;
-    s.idleRecords = 0;
   }
   s.eventBackQueue.Clear();
-  s.recycled.clear();
   for (auto& list : s.eventMap) list.clear();
   s.eventMapFilled = false;
   s.draining = false;
@@ -150,23 +147,27 @@ std::vector<GameEventCallback>& CallbackList(BusState& s, GameEventTypes eventTy
   return s.eventMap[static_cast<std::size_t>(key)];
 }
 
-// Keeps a dispatched record for the pool. Its arguments, which may own large messages, are dropped
-// here, outside the lock; records beyond the pool's size are simply freed.
-void KeepForPool(BusState& s, EventPtr event) {
-  event->Reset();
-  if (s.recycled.size() < static_cast<std::size_t>(GameEventManager::EventPoolSize)) {
-    s.recycled.push_back(std::move(event));
-  }
+bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// After a change a waiter may be waiting for (room, an empty bus, a stop flag).
+void Notify(BusState& s) {
+  if (s.waiters.load() == 0) return;
+  { std::lock_guard lock(s.waitLock); }
+  s.wakeUp.notify_all();
 }
 
-// Under eventLock. The records come back in the critical section of the next swap, which the
-// step takes anyway, so recycling costs no extra trip through the lock.
-void ReturnRecordsToPool(BusState& s) {
-  for (std::size_t i = 0; i < s.recycled.size() && s.eventPool.Count() < s.eventPool.PoolSize(); ++i) {
-    s.eventPool.Put(std::move(s.recycled[i]));
+// Until `done` holds. The main thread usually swaps within microseconds, so a short spin comes
+// first; then the waiter sleeps until the main thread (or a stop) wakes it.
+template <class Done>
+void WaitFor(BusState& s, Done done) {
+  for (int spins = 0; spins < 2000; ++spins) {
+    if (done()) return;
+    CpuRelax();
   }
-  s.idleRecords.store(s.eventPool.Count(), std::memory_order_relaxed);
-  s.recycled.clear();
+  std::unique_lock lock(s.waitLock);
+  s.waiters.fetch_add(1);
+  while (!done()) s.wakeUp.wait(lock);
+  s.waiters.fetch_sub(1);
 }
 
 }  // namespace
@@ -184,7 +185,14 @@ void GameEventManager::InitManager() {
 }
 
 bool GameEventManager::IsMainThread() {
-  return Bus().mainThreadID.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  BusState& s = Bus();
+  const std::thread::id self = std::this_thread::get_id();
+  const std::thread::id main = s.mainThreadID.load(std::memory_order_relaxed);
+  if (main != std::thread::id{}) return main == self;
+  // Before InitManager: the engine knows its main thread from its first use.
+  if (!engine::Engine::IsMainThread()) return false;
+  s.mainThreadID.store(self);
+  return true;
 }
 
 bool GameEventManager::EnableEventFiring() { return Bus().enableEventFiring.load(); }
@@ -211,8 +219,15 @@ void GameEventManager::UnregisterEvent(GameEventTypes eventType, GameEventCallba
   }
 }
 
+namespace {
+// Dispatching at once needs the callback lists; before InitManager even the main thread queues.
+bool DispatchesAtOnce() {
+  return GameEventManager::IsMainThread() && GameEventManager::EnableEventFiring() && Bus().eventMapFilled;
+}
+}  // namespace
+
 void GameEventManager::RaiseEvent(GameEventTypes eventType, GameEventArgs args) {
-  if (IsMainThread() && EnableEventFiring()) {
+  if (DispatchesAtOnce()) {
     RaiseEventNow(eventType, args);
   } else {
     QueueEvent(eventType, std::move(args));
@@ -220,11 +235,77 @@ void GameEventManager::RaiseEvent(GameEventTypes eventType, GameEventArgs args) 
 }
 
 bool GameEventManager::RaiseEvent(GameEventTypes eventType, GameEventArgs args, const std::atomic<bool>& stop) {
-  if (IsMainThread() && EnableEventFiring()) {
+  if (DispatchesAtOnce()) {
     RaiseEventNow(eventType, args);
     return true;
   }
   return QueueEvent(eventType, std::move(args), &stop);
+}
+
+bool GameEventManager::RaiseEventUnbounded(GameEventTypes eventType, GameEventArgs args,
+                                           const std::atomic<bool>& stop) {
+  if (DispatchesAtOnce()) {
+    RaiseEventNow(eventType, args);
+    return true;
+  }
+  return QueueEvent(eventType, std::move(args), &stop, true);
+}
+
+void GameEventManager::RaiseEventBehindQueued(GameEventTypes eventType, GameEventArgs args) {
+  BusState& s = Bus();
+  if (DispatchesAtOnce()) {
+    bool waiting;
+    {
+      // Under the lock: a producer that queues after this look sees whatever stop flag the
+      // caller set before, so nothing it was told to drop slips in ahead.
+      std::lock_guard lock(s.eventLock);
+      waiting = !s.eventQueue.Empty() || !s.eventBackQueue.Empty();
+      if (waiting) {
+        s.eventQueue.Push(eventType, std::move(args));
+        s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+        s.pendingCount.fetch_add(1);
+      }
+    }
+    if (!waiting) RaiseEventNow(eventType, args);
+    return;
+  }
+  QueueEvent(eventType, std::move(args), nullptr, true);
+}
+
+bool GameEventManager::RaiseEvents(EventBatch& batch, const std::atomic<bool>& stop) {
+  BusState& s = Bus();
+  struct Emptied {
+    EventBatch& batch;
+    ~Emptied() { batch.clear(); }
+  } emptied{batch};
+  if (DispatchesAtOnce()) {
+    for (GameEvent& event : batch) {
+      if (stop.load()) return false;
+      RaiseEventNow(event.eventType, event.args);
+    }
+    return true;
+  }
+  const bool onMainThread = IsMainThread();
+  std::size_t next = 0;
+  while (next < batch.size()) {
+    {
+      std::lock_guard lock(s.eventLock);
+      if (stop.load()) return false;
+      std::size_t room = batch.size() - next;
+      if (!onMainThread) {
+        const std::size_t size = s.eventQueue.Size();
+        const auto bound = static_cast<std::size_t>(QueuedCount);
+        room = size >= bound ? 0 : std::min(room, bound - size);
+      }
+      for (std::size_t end = next + room; next < end; ++next) s.eventQueue.Push(std::move(batch[next]));
+      s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+      s.pendingCount.fetch_add(static_cast<int>(room));
+    }
+    if (next < batch.size()) {
+      WaitFor(s, [&] { return s.frontCount.load() < QueuedCount || stop.load(); });
+    }
+  }
+  return true;
 }
 
 void GameEventManager::RaiseEventSync(GameEventTypes eventType, GameEventArgs args) {
@@ -232,8 +313,24 @@ void GameEventManager::RaiseEventSync(GameEventTypes eventType, GameEventArgs ar
     RaiseEventNow(eventType, args);
   } else {
     QueueEvent(eventType, std::move(args));
-    WaitQueue();
+    WaitQueue(nullptr);
   }
+}
+
+bool GameEventManager::RaiseEventSync(GameEventTypes eventType, GameEventArgs args, const std::atomic<bool>& stop) {
+  if (IsMainThread()) {
+    RaiseEventNow(eventType, args);
+    return true;
+  }
+  if (!QueueEvent(eventType, std::move(args), &stop)) return false;
+  return WaitQueue(&stop);
+}
+
+void GameEventManager::WakeWaiters() {
+  BusState& s = Bus();
+  // Unconditionally: the flag that changed is the caller's, not one Notify's callers order.
+  { std::lock_guard lock(s.waitLock); }
+  s.wakeUp.notify_all();
 }
 
 void GameEventManager::RaiseEventNow(GameEventTypes eventType, const GameEventArgs& args) {
@@ -250,58 +347,51 @@ void GameEventManager::RaiseEventNow(GameEventTypes eventType, const GameEventAr
   }
 }
 
-bool GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args, const std::atomic<bool>* stop) {
+bool GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args, const std::atomic<bool>* stop,
+                                  bool unbounded) {
   BusState& s = Bus();
-  // The main thread only queues while firing is off; waiting for itself would never end, so it
-  // queues beyond the bound instead.
+  // The main thread only queues while firing is off (or before InitManager); waiting for itself
+  // would never end, so it queues beyond the bound instead.
   const bool onMainThread = IsMainThread();
-  EventPtr fresh;
-  for (;; std::this_thread::yield()) {
-    // Full: back off until the main thread swaps the queues. No event is dropped, unless the
-    // producer is told to stop.
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
-    if (!onMainThread && s.frontCount.load(std::memory_order_relaxed) >= QueuedCount) continue;
-    // When the pool looks empty a new record is made and filled outside the lock, which keeps the
-    // time under the lock short while producers crowd in.
-    if (!fresh && s.idleRecords.load(std::memory_order_relaxed) == 0) {
-      fresh = std::make_shared<GameEvent>();
-      fresh->eventType = eventType;
-      fresh->args = std::move(args);
-    }
+  for (;;) {
     bool warn = false;
+    bool queued = false;
     {
       std::lock_guard lock(s.eventLock);
+      // Looked at under the lock: whoever set the flag and then looked at the queue under the lock
+      // knows this event is not behind what it saw.
+      if (Stopped(stop)) return false;
       const bool full = s.eventQueue.Size() >= static_cast<std::size_t>(QueuedCount);
-      if (full && !onMainThread) continue;
-      if (full && !s.overflowWarned) {
-        s.overflowWarned = true;
-        warn = true;
+      if (!full || onMainThread || unbounded) {
+        if (full && onMainThread && !s.overflowWarned) {
+          s.overflowWarned = true;
+          warn = true;
+        }
+        s.eventQueue.Push(eventType, std::move(args));
+        s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+        s.pendingCount.fetch_add(1);
+        queued = true;
       }
-      if (fresh) {
-        s.eventQueue.Push(std::move(fresh));
-      } else {
-        EventPtr event = s.eventPool.Fetch();
-        s.idleRecords.store(s.eventPool.Count(), std::memory_order_relaxed);
-        event->eventType = eventType;
-        event->args = std::move(args);
-        s.eventQueue.Push(std::move(event));
+    }
+    if (queued) {
+      if (warn) {
+        engine::Log::Warning(fmt::format(
+            "GameEventManager: the event queue is full ({0} events) while event firing is off; "
+            "queueing beyond the limit",
+            QueuedCount));
       }
-      s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
-      s.pendingCount.fetch_add(1, std::memory_order_relaxed);
+      return true;
     }
-    if (warn) {
-      engine::Log::Warning(fmt::format(
-          "GameEventManager: the event queue is full ({0} events) while event firing is off; "
-          "queueing beyond the limit",
-          QueuedCount));
-    }
-    return true;
+    // Full: wait until the main thread swaps the queues. No event is dropped, unless the producer
+    // is told to stop.
+    WaitFor(s, [&] { return s.frontCount.load() < QueuedCount || Stopped(stop); });
   }
 }
 
-void GameEventManager::WaitQueue() {
+bool GameEventManager::WaitQueue(const std::atomic<bool>* stop) {
   BusState& s = Bus();
-  while (s.pendingCount.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  WaitFor(s, [&] { return s.pendingCount.load() == 0 || Stopped(stop); });
+  return !Stopped(stop) || s.pendingCount.load() == 0;
 }
 
 void GameEventManager::Update() { DispatchQueued(); }
@@ -316,48 +406,45 @@ void GameEventManager::DispatchQueued() {
     BusState& s;
     int dispatched = 0;
     ~StepGuard() {
-      if (dispatched > 0) s.pendingCount.fetch_sub(dispatched, std::memory_order_release);
+      if (dispatched > 0) {
+        s.pendingCount.fetch_sub(dispatched);
+        Notify(s);
+      }
       s.draining = false;
     }
   } guard{s};
 
-  auto dispatch = [](GameEvent& event) {
-    // A queued event counts as dispatched whatever happens, so a bad record never blocks the queue.
-    try {
-      RaiseEventNow(event.eventType, event.args);
-    } catch (const std::exception& e) {
-      engine::Log::Error(e.what());
+  // Each event leaves the queue before it is dispatched; its arguments go with it.
+  auto drain = [&]() {
+    while (!s.eventBackQueue.Empty()) {
+      const GameEvent event = s.eventBackQueue.PopFront();
+      ++guard.dispatched;
+      // A queued event counts as dispatched whatever happens, so a bad record never blocks the queue.
+      try {
+        RaiseEventNow(event.eventType, event.args);
+      } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+      }
+      if (!EnableEventFiring()) return false;
     }
+    return true;
   };
 
-  // Events left behind when firing was switched off go first, before anything newer. Each leaves
-  // the queue before it is dispatched.
-  while (!s.eventBackQueue.Empty()) {
-    EventPtr event = s.eventBackQueue.PopFront();
-    ++guard.dispatched;
-    dispatch(*event);
-    KeepForPool(s, std::move(event));
-    if (!EnableEventFiring()) return;
-  }
+  // Events left behind when firing was switched off go first, before anything newer.
+  if (!drain()) return;
 
   if (s.frontCount.load(std::memory_order_acquire) == 0) return;
   {
     std::lock_guard lock(s.eventLock);
     if (s.eventQueue.Empty()) return;
-    ReturnRecordsToPool(s);
     s.eventQueue.Swap(s.eventBackQueue);
-    s.frontCount.store(0, std::memory_order_relaxed);
+    s.frontCount.store(0);
     s.overflowWarned = false;
   }
+  Notify(s);  // room again for producers waiting on a full queue
 
-  // Events queued from now on wait for the next step. Here an event leaves the queue only once
-  // dispatched, which is what RaiseEventSync waits for.
-  while (!s.eventBackQueue.Empty()) {
-    dispatch(*s.eventBackQueue.Front());
-    KeepForPool(s, s.eventBackQueue.PopFront());
-    ++guard.dispatched;
-    if (!EnableEventFiring()) return;
-  }
+  // Events queued from now on wait for the next step.
+  drain();
 }
 
 }  // namespace kx

@@ -417,13 +417,18 @@ TEST_F(GameEventManagerTest, TheMainThreadQueuesBeyondTheBoundWithOneWarningPerE
   EXPECT_EQ(r.Numbers(), Range(0, 360));
 }
 
-// Before the manager exists nothing is the main thread: raises are queued, registrations fail.
+// Before the manager exists the main thread is known all the same: its raises are queued (beyond
+// the bound, never waiting on itself), registrations fail.
 class GameEventManagerBeforeInitTest : public kxtest::EngineTest {};
 
-TEST_F(GameEventManagerBeforeInitTest, RaisesAreQueuedAndRegistrationFails) {
+TEST_F(GameEventManagerBeforeInitTest, MainThreadRaisesAreQueuedWithoutWaitingAndRegistrationFails) {
+  EXPECT_TRUE(GameEventManager::IsMainThread());
   GameEventManager::RaiseEvent(GameEventTypes::ConnectedToServer);
-  EXPECT_EQ(GameEventManager::QueuedEventCount(), 1);
-  EXPECT_FALSE(GameEventManager::IsMainThread());
+  for (int i = 0; i < GameEventManager::QueuedCount + 50; ++i) GameEventManager::RaiseEvent(GameEventTypes::EngineIdle, Args(i));
+  EXPECT_EQ(GameEventManager::QueuedEventCount(), GameEventManager::QueuedCount + 51);
+  bool otherThread = true;
+  std::thread([&] { otherThread = GameEventManager::IsMainThread(); }).join();
+  EXPECT_FALSE(otherThread);
   Recorder r;
   EXPECT_THROW(GameEventManager::RegisterEvent(GameEventTypes::ConnectedToServer, r.Callback()),
                kx::KeyNotFoundException);
@@ -431,10 +436,93 @@ TEST_F(GameEventManagerBeforeInitTest, RaisesAreQueuedAndRegistrationFails) {
   ASSERT_NE(GameEventManager::Instance(), nullptr);
   EXPECT_TRUE(GameEventManager::IsMainThread());
   GameEventManager::RegisterEvent(GameEventTypes::ConnectedToServer, r.Callback());
+  GameEventManager::RegisterEvent(GameEventTypes::EngineIdle, r.Callback());
   Frame();
-  EXPECT_EQ(r.Numbers(), std::vector<int>{-1});
+  std::vector<int> expected{-1};
+  for (int i = 0; i < GameEventManager::QueuedCount + 50; ++i) expected.push_back(i);
+  EXPECT_EQ(r.Numbers(), expected);
   EXPECT_THROW(GameEventManager::RegisterEvent(static_cast<GameEventTypes>(46), r.Callback()),
                kx::KeyNotFoundException);
+}
+
+// A batch from another thread: in order, in parts of the queue's size when it is longer, and
+// dropped from where its stop flag is found set.
+TEST_F(GameEventManagerTest, ABatchArrivesInOrderInPartsThatFitTheQueue) {
+  const auto type = GameEventTypes::EngineViewChange;
+  Recorder r;
+  GameEventManager::RegisterEvent(type, r.Callback());
+  std::atomic<bool> stop{false};
+  std::atomic<bool> returned{false};
+  bool raised = false;
+  Producer producer([&] {
+    GameEventManager::EventBatch batch;
+    for (int i = 0; i < 2 * GameEventManager::QueuedCount + 10; ++i) batch.emplace_back(type, Args(i));
+    raised = GameEventManager::RaiseEvents(batch, stop);
+    EXPECT_TRUE(batch.empty());
+    returned = true;
+  });
+  ASSERT_TRUE(WaitUntil([] { return GameEventManager::QueuedEventCount() == GameEventManager::QueuedCount; }));
+  LetOthersRun();
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(GameEventManager::QueuedEventCount(), GameEventManager::QueuedCount);
+  ASSERT_TRUE(FramesUntil([&] { return returned.load(); }));
+  EXPECT_TRUE(raised);
+  ASSERT_TRUE(FramesUntil([&] { return r.got.size() == 2u * GameEventManager::QueuedCount + 10; }));
+  EXPECT_EQ(r.Numbers(), Range(0, 2 * GameEventManager::QueuedCount + 10));
+
+  // Stopped while waiting for room: what fitted stays deliverable, the rest is dropped.
+  r.got.clear();
+  returned = false;
+  Producer stopped([&] {
+    GameEventManager::EventBatch batch;
+    for (int i = 0; i < GameEventManager::QueuedCount + 10; ++i) batch.emplace_back(type, Args(i));
+    raised = GameEventManager::RaiseEvents(batch, stop);
+    returned = true;
+  });
+  ASSERT_TRUE(WaitUntil([] { return GameEventManager::QueuedEventCount() == GameEventManager::QueuedCount; }));
+  stop = true;
+  GameEventManager::WakeWaiters();
+  ASSERT_TRUE(WaitUntil([&] { return returned.load(); }));
+  EXPECT_FALSE(raised);
+  Frame();
+  EXPECT_EQ(r.Numbers(), Range(0, GameEventManager::QueuedCount));
+}
+
+// An end raised on the main thread never overtakes what is still queued; with nothing queued it
+// is dispatched inside the call.
+TEST_F(GameEventManagerTest, AnEndRaisedBehindQueuedEventsWaitsForThem) {
+  Recorder r;
+  GameEventManager::RegisterEvent(GameEventTypes::EngineIdle, r.Callback());
+  GameEventManager::RegisterEvent(GameEventTypes::DisconnectedFromServer, r.Callback());
+  {
+    Producer producer([] {
+      for (int i = 0; i < 3; ++i) GameEventManager::RaiseEvent(GameEventTypes::EngineIdle, Args(i));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return producer.Done(); }));
+  }
+  GameEventManager::RaiseEventBehindQueued(GameEventTypes::DisconnectedFromServer, Args(9));
+  EXPECT_TRUE(r.got.empty());
+  Frame();
+  EXPECT_EQ(r.Numbers(), (std::vector<int>{0, 1, 2, 9}));
+
+  GameEventManager::RaiseEventBehindQueued(GameEventTypes::DisconnectedFromServer, Args(10));
+  EXPECT_EQ(r.Numbers(), (std::vector<int>{0, 1, 2, 9, 10}));
+
+  // Raised by a callback in the middle of a drain: behind the rest of that drain.
+  auto ender = [](GameEventTypes, const GameEventArgs& args) {
+    if (args[0].Get<std::int32_t>() == 20) GameEventManager::RaiseEventBehindQueued(GameEventTypes::DisconnectedFromServer, Args(29));
+  };
+  GameEventManager::RegisterEvent(GameEventTypes::EngineIdle, GameEventCallback::FromFunctor(&ender));
+  {
+    Producer producer([] {
+      for (int i = 20; i < 23; ++i) GameEventManager::RaiseEvent(GameEventTypes::EngineIdle, Args(i));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return producer.Done(); }));
+  }
+  r.got.clear();
+  Frame();
+  Frame();
+  EXPECT_EQ(r.Numbers(), (std::vector<int>{20, 21, 22, 29}));
 }
 
 }  // namespace
