@@ -5,6 +5,7 @@
 // T is the concrete manager (it puts KX_COMPONENT(T) in its body). The creation step is Awake, the
 // destruction step OnDestroy; a manager may replace either.
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -71,7 +72,8 @@ class ComponentSingleton : public engine::ScriptComponent {
   }
 
   static inline engine::Ref<T> instance;
-  static inline bool applicationQuiting = false;
+  // Atomic: the socket's I/O thread asks whether the bus is still there.
+  static inline std::atomic<bool> applicationQuiting{false};
 
  private:
   static void ResetForTests() {

@@ -14,6 +14,7 @@
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
 #include "core/ObjectPool.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "net/ProtobufAdapter.h"
 
@@ -23,12 +24,13 @@ namespace {
 
 using asio::ip::tcp;
 
-// `stop` lets the socket's teardown end a wait on a full bus queue: the teardown joins the I/O
-// thread, and the main thread, which would drain the queue, is the one tearing down.
-void Raise(GameEventTypes type, const std::atomic<bool>& stop) {
+// A change of the connection's state, raised while the socket's lock is held so that the order of
+// the events is the order of the changes: it never waits for room in the bus queue (one event per
+// change is all it can add beyond the bound).
+void RaiseStateChange(GameEventTypes type, const std::atomic<bool>& stop) {
   // The bus may already be gone while the application quits.
   if (GameEventManager::IsApplicationQuiting()) return;
-  GameEventManager::RaiseEvent(type, {}, stop);
+  GameEventManager::RaiseEventUnbounded(type, {}, stop);
 }
 
 }  // namespace
@@ -83,6 +85,8 @@ struct GameSocket::Impl {
   std::mutex poolLock;
   ObjectPool<SendBuf> sendBufPool{SEND_BUF_POOL_SIZE};
 
+  Resolver resolver;  // set before connecting; empty: the system's resolver
+
   // I/O thread only.
   ProtobufAdapter codec;
   std::shared_ptr<Connection> current;
@@ -112,23 +116,51 @@ struct GameSocket::Impl {
     current.reset();
   }
 
-  void Start(std::uint64_t id, const std::string& host, int port) {
+  void Start(std::uint64_t id, const std::string& host, int port, const Resolver& resolve) {
     CloseCurrent();
-    codec.Reset();  // bytes of an old connection never join this one
     if (!IsCurrent(id)) return;
+    codec.Reset();  // bytes of an old connection never join this one
     current = std::make_shared<Connection>(io, id);
     auto c = current;
+    if (resolve) {
+      std::string error;
+      std::vector<std::string> addresses;
+      try {
+        addresses = resolve(host, error);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      if (!error.empty()) {
+        ResolveFailed(c->id, host, error);
+        return;
+      }
+      for (const std::string& text : addresses) {
+        asio::error_code ec;
+        const asio::ip::address address = asio::ip::make_address(text, ec);
+        if (ec) {
+          engine::Log::Error(fmt::format("{0}: {1}", text, ec.message()));
+          continue;
+        }
+        c->endpoints.emplace_back(address, static_cast<unsigned short>(port));
+      }
+      TryConnectNextIP(c);
+      return;
+    }
     c->resolver.async_resolve(host, std::to_string(port),
                               [this, c, host](const asio::error_code& ec, tcp::resolver::results_type results) {
                                 if (!IsCurrent(c->id)) return;
                                 if (ec) {
-                                  engine::Log::Error(fmt::format("Failed to resolve DNS : {0} ({1})", host, ec.message()));
-                                  EndAttempt(c->id, false);
+                                  ResolveFailed(c->id, host, ec.message());
                                   return;
                                 }
                                 for (const auto& entry : results) c->endpoints.push_back(entry.endpoint());
                                 TryConnectNextIP(c);
                               });
+  }
+
+  void ResolveFailed(std::uint64_t id, const std::string& host, const std::string& error) {
+    engine::Log::Error(fmt::format("Failed to resolve DNS : {0} ({1})", host, error));
+    EndAttempt(id, false);
   }
 
   // The attempt is over without a connection; ConnectServerFailed unless it was cancelled.
@@ -137,9 +169,9 @@ struct GameSocket::Impl {
       std::lock_guard guard(lock);
       if (id != connectionId || state != GameSocketStates::Connecting) return;
       state = GameSocketStates::Disconnected;
+      RaiseStateChange(GameEventTypes::ConnectServerFailed, stopping);
     }
     if (current && current->id == id) CloseCurrent();
-    Raise(GameEventTypes::ConnectServerFailed, stopping);
     if (logFailure) engine::Log::Error("Failed to connect to server");
   }
 
@@ -161,12 +193,14 @@ struct GameSocket::Impl {
       asio::error_code remoteError;
       const tcp::endpoint remote = c->socket.remote_endpoint(remoteError);
       {
+        // Queued before the lock goes: a Disconnect that finds the state Connected then finds
+        // this event ahead of its own.
         std::lock_guard guard(lock);
         if (c->id != connectionId || state != GameSocketStates::Connecting) return;
         state = GameSocketStates::Connected;
         connectedAddr = remoteError ? std::string() : remote.address().to_string();
+        RaiseStateChange(GameEventTypes::ConnectedToServer, stopping);
       }
-      Raise(GameEventTypes::ConnectedToServer, stopping);
       Receive(c);
       StartWrite(c);
     });
@@ -207,9 +241,10 @@ struct GameSocket::Impl {
       if (id != connectionId || state != GameSocketStates::Connected) return;
       state = GameSocketStates::Disconnected;
       ++connectionId;  // whatever completes later belongs to no connection
+      // Behind every message of the connection: they were all handed over on this thread.
+      RaiseStateChange(GameEventTypes::DisconnectedFromServer, stopping);
     }
     if (current && current->id == id) CloseCurrent();
-    Raise(GameEventTypes::DisconnectedFromServer, stopping);
   }
 
   void Queue(std::uint64_t id, std::shared_ptr<SendBuf> buffer) {
@@ -255,7 +290,7 @@ GameSocket::GameSocket() : m(std::make_unique<Impl>()) {}
 
 GameSocket::~GameSocket() {
   m->stopping = true;
-  m->codec.StopWaiting();
+  m->codec.StopWaiting();  // also wakes a wait for room in the bus queue
   {
     std::lock_guard guard(m->lock);
     ++m->connectionId;
@@ -270,16 +305,34 @@ GameSocket::~GameSocket() {
 
 void GameSocket::Connect(const std::string& host, int port) {
   std::uint64_t id;
+  Resolver resolve;
   {
     std::lock_guard guard(m->lock);
     if (m->state != GameSocketStates::Disconnected) return;
     m->state = GameSocketStates::Connecting;
     id = ++m->connectionId;
+    resolve = m->resolver;
   }
-  asio::post(m->io, [impl = m.get(), id, host, port] { impl->Start(id, host, port); });
+  if (engine::Application::GetInternetReachability() == engine::InternetReachability::NotReachable) {
+    {
+      std::lock_guard guard(m->lock);
+      if (m->connectionId != id || m->state != GameSocketStates::Connecting) return;
+      m->state = GameSocketStates::Disconnected;
+    }
+    // On the calling thread, outside the lock: a subscriber may try again at once.
+    if (!GameEventManager::IsApplicationQuiting()) GameEventManager::RaiseEvent(GameEventTypes::ConnectServerFailed);
+    engine::Log::Error("Failed to connect to server");
+    return;
+  }
+  asio::post(m->io, [impl = m.get(), id, host, port, resolve = std::move(resolve)] {
+    impl->Start(id, host, port, resolve);
+  });
 }
 
 void GameSocket::Disconnect() {
+  // First: from here on the codec hands nothing more of this connection to the bus, so nothing of
+  // it can follow the event below.
+  m->codec.StopWaiting();
   bool wasConnected;
   {
     std::lock_guard guard(m->lock);
@@ -287,18 +340,21 @@ void GameSocket::Disconnect() {
     m->state = GameSocketStates::Disconnected;
     ++m->connectionId;
   }
-  m->codec.StopWaiting();
   asio::post(m->io, [impl = m.get()] { impl->CloseCurrent(); });
-  if (wasConnected) Raise(GameEventTypes::DisconnectedFromServer, m->stopping);
+  // ConnectedToServer and the messages already handed over are in the bus queue, or dispatched;
+  // the end goes behind whatever of them still waits.
+  if (wasConnected && !GameEventManager::IsApplicationQuiting()) {
+    GameEventManager::RaiseEventBehindQueued(GameEventTypes::DisconnectedFromServer);
+  }
 }
 
 void GameSocket::OnClose() {
+  m->codec.StopWaiting();
   {
     std::lock_guard guard(m->lock);
     m->state = GameSocketStates::Disconnected;
     ++m->connectionId;
   }
-  m->codec.StopWaiting();
   asio::post(m->io, [impl = m.get()] { impl->CloseCurrent(); });
 }
 
@@ -330,6 +386,11 @@ void GameSocket::Send(const google::protobuf::Message& msg) {
     return;
   }
   asio::post(m->io, [impl = m.get(), id, buffer = std::move(buffer)]() mutable { impl->Queue(id, std::move(buffer)); });
+}
+
+void GameSocket::SetResolver(Resolver resolver) {
+  std::lock_guard guard(m->lock);
+  m->resolver = std::move(resolver);
 }
 
 GameSocketStates GameSocket::State() const {

@@ -6,15 +6,20 @@
 // interleave on the stream. Connect, Disconnect, OnClose and Send may be called from any thread and
 // never wait for the I/O thread.
 //
-// The course of a connection goes to the event bus: ConnectedToServer, ConnectServerFailed (every
-// address failed, or the name did not resolve) and DisconnectedFromServer (at most once per
-// connection, raised outside the socket's lock). Each connection has its own number: completions of
-// an older one are ignored, and the codec is reset when a connection starts.
+// The course of a connection goes to the event bus: ConnectedToServer, ConnectServerFailed (the
+// network is not reachable, every address failed, or the name did not resolve) and
+// DisconnectedFromServer (at most once per connection). A connection's events reach the main thread
+// in their order: ConnectedToServer, its messages, DisconnectedFromServer, and nothing of it after
+// that. The I/O thread queues a state change while it holds the socket's lock (never waiting for
+// room in the bus queue); Disconnect stops the codec's hand-over first and raises its event behind
+// whatever of the connection is still queued (at once when nothing is). Each connection has its own
+// number: completions of an older one are ignored, and the codec is reset when a connection starts.
 //
 // Sends while no connection is up are dropped without an event or a log line. Disconnect or OnClose
 // during an attempt cancels it silently (no ConnectServerFailed).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +56,16 @@ class GameSocket {
   GameSocket(const GameSocket&) = delete;
   GameSocket& operator=(const GameSocket&) = delete;
 
-  // Starts a connection when none is up or under way; ignored otherwise.
+  // Name resolution: the addresses of host to try, in order (text, "127.0.0.1" or "::1"), or an
+  // error text (then no addresses). Runs on the I/O thread.
+  using Resolver = std::function<std::vector<std::string>(const std::string& host, std::string& error)>;
+
+  // Replaces the system's resolver for the connections started from now on (empty: the system's).
+  void SetResolver(Resolver resolver);
+
+  // Starts a connection when none is up or under way; ignored otherwise. When the platform says
+  // the network is not reachable, fails at once: ConnectServerFailed on this thread and the error
+  // "Failed to connect to server".
   void Connect(const std::string& host, int port);
   // Ends the connection (or the attempt); DisconnectedFromServer when it was up.
   void Disconnect();

@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
@@ -41,16 +40,19 @@ void ProtobufAdapter::Reset() {
   stopWaiting = false;
 }
 
-void ProtobufAdapter::StopWaiting() { stopWaiting = true; }
+void ProtobufAdapter::StopWaiting() {
+  stopWaiting = true;
+  GameEventManager::WakeWaiters();
+}
 
 void ProtobufAdapter::RaiseSync(GameEventTypes type, GameEventArgs&& args) {
-  if (GameEventManager::IsMainThread()) {
-    GameEventManager::RaiseEventSync(type, std::move(args));
-    return;
-  }
-  // Off the main thread RaiseEvent only queues; the wait is RaiseEventSync's, made stoppable.
-  if (!GameEventManager::RaiseEvent(type, std::move(args), stopWaiting)) return;
-  while (GameEventManager::QueuedEventCount() != 0 && !stopWaiting.load()) std::this_thread::yield();
+  // What was decoded before the declaration goes first; the wait covers it too.
+  Flush();
+  GameEventManager::RaiseEventSync(type, std::move(args), stopWaiting);
+}
+
+void ProtobufAdapter::Flush() {
+  if (!batch.empty()) GameEventManager::RaiseEvents(batch, stopWaiting);
 }
 
 ReceiveStatus ProtobufAdapter::Fail(const std::string& what) {
@@ -64,6 +66,16 @@ ReceiveStatus ProtobufAdapter::Fail(const std::string& what) {
 }
 
 ReceiveStatus ProtobufAdapter::OnReceive(const std::uint8_t* data, int offset, int length) {
+  // The frames of a chunk are handed over together once it is cut, a protocol error included:
+  // the frames before the error were sound.
+  struct Handover {
+    ProtobufAdapter& codec;
+    ~Handover() { codec.Flush(); }
+  } handover{*this};
+  return Decode(data, offset, length);
+}
+
+ReceiveStatus ProtobufAdapter::Decode(const std::uint8_t* data, int offset, int length) {
   if (failed) return ReceiveStatus::ProtocolError;
   if (length <= 0) return ReceiveStatus::Ok;
   if (data == nullptr) throw ArgumentNullException("Value cannot be null.", "data");
@@ -146,9 +158,13 @@ void ProtobufAdapter::DispatchMsg(const ReceiveRoute& route, std::span<const std
     GameEventArgs args{route.box(message)};
     if (IsTableDeclaration(route.gameEvent)) {
       RaiseSync(route.gameEvent, std::move(args));
-    } else {
-      // Stoppable: a full queue must not hold the I/O thread once the connection is ended.
+    } else if (GameEventManager::IsMainThread()) {
       GameEventManager::RaiseEvent(route.gameEvent, std::move(args), stopWaiting);
+    } else {
+      // Stoppable when handed over: a full queue must not hold the I/O thread once the
+      // connection is ended. A long chunk goes in parts of the queue's size.
+      batch.emplace_back(route.gameEvent, std::move(args));
+      if (batch.size() >= static_cast<std::size_t>(GameEventManager::QueuedCount)) Flush();
     }
   } catch (const std::exception& e) {
     engine::Log::Error(e.what());

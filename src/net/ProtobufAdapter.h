@@ -6,10 +6,15 @@
 //
 // Receiving cuts the stream into frames however the reads split it, looks up the opcode's parser
 // (frames without one are dropped before anything is decompressed), decompresses, parses and raises
-// the message's bus event with the message as its only argument. The two table declarations are
-// raised synchronously: on another thread than the main one the codec queues them and waits until
-// the bus's queues are empty (what RaiseEventSync does), but the wait ends early on StopWaiting, so
-// nothing after them is decoded before the main thread has them and shutdown never hangs on it.
+// the message's bus event with the message as its only argument. Off the main thread the events of
+// one received chunk are handed to the bus together when the chunk is cut (one lock for all), in
+// their order; on the main thread each is raised as it is decoded. The two table declarations are
+// raised synchronously: on another thread than the main one the codec hands over what came before,
+// queues the declaration and sleeps until the bus's queues are empty (RaiseEventSync), but the wait
+// ends early on StopWaiting, so nothing after them is decoded before the main thread has them and
+// shutdown never hangs on it. After StopWaiting nothing more is handed over, not even what the
+// chunk already decoded: the bus looks at the flag under its lock, so whoever sets it and then
+// raises an event knows nothing of this codec follows that event.
 // A body that does not parse, or a failure while raising, drops that one frame.
 //
 // Protocol errors break the stream and are reported to the caller (ReceiveStatus::ProtocolError,
@@ -26,6 +31,7 @@
 #include <string>
 
 #include "core/GameEventCallback.h"
+#include "core/GameEventManager.h"
 #include "core/GameEventTypes.h"
 #include "core/MemoryStream.h"
 #include "net/IProtocolAdapter.h"
@@ -61,6 +67,9 @@ class ProtobufAdapter final : public IProtocolAdapter {
   const MemoryStream& DecompressBuffer() const { return decompressBuf; }
 
  private:
+  ReceiveStatus Decode(const std::uint8_t* data, int offset, int length);
+  // Hands the decoded events over to the bus.
+  void Flush();
   // A complete frame is in recvBuf; false on a protocol error.
   bool ParseMessage();
   void RaiseSync(GameEventTypes type, GameEventArgs&& args);
@@ -74,6 +83,7 @@ class ProtobufAdapter final : public IProtocolAdapter {
   std::int32_t msgRemain = 0;   // body bytes of the current frame still to come
   bool failed = false;          // a protocol error broke the stream; cleared by Reset
   std::atomic<bool> stopWaiting{false};
+  GameEventManager::EventBatch batch;  // decoded, not yet handed over
 };
 
 }  // namespace kx

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/GameEventManager.h"
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "net/GameSocket.h"
 #include "net/QuickLZ.h"
@@ -167,7 +168,8 @@ TEST_F(GameSocketTest, ADeclarationWaitingForTheMainThreadNeverHoldsUpShutdown) 
   }
   ASSERT_EQ(GameEventManager::QueuedEventCount(), 1);
   socket->Disconnect();
-  EXPECT_EQ(rec.Count(GameEventTypes::DisconnectedFromServer), 1);
+  // Behind the declaration, which is the connection's and still queued.
+  EXPECT_EQ(rec.Count(GameEventTypes::DisconnectedFromServer), 0);
   socket.reset();  // returns: the waiting receive was released
   Frame();
   EXPECT_EQ(rec.Count(GameEventTypes::EngineIdle), 0);
@@ -191,6 +193,161 @@ TEST_F(GameSocketTest, AFullBusQueueNeverHoldsUpShutdown) {
   socket.reset();  // returns although the I/O thread was waiting for room
   Frame();
   EXPECT_GE(rec.Count(GameEventTypes::EngineIdle), GameEventManager::QueuedCount);
+}
+
+// Roads of the connect, each through a resolver the test controls (names never leave the
+// process): what the resolver answers, and what the main thread then sees and the log says.
+TEST_F(GameSocketTest, TheConnectTriesTheResolvedAddressesInTurn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> addresses;  // 127.0.0.2 refuses: the server listens on 127.0.0.1 only
+    std::string error;
+    GameEventTypes outcome;
+    const char* line;  // the one error line
+  };
+  const Case cases[] = {
+      {"the name does not resolve", {}, "Host not found", GameEventTypes::ConnectServerFailed,
+       "Failed to resolve DNS : game.test (Host not found)"},
+      {"no address answers", {"127.0.0.2"}, "", GameEventTypes::ConnectServerFailed, "Failed to connect to server"},
+      {"the second address answers", {"127.0.0.2", "127.0.0.1"}, "", GameEventTypes::ConnectedToServer, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server;
+    rec.got.clear();
+    log.Clear();
+    int asked = 0;
+    socket->SetResolver([&](const std::string& host, std::string& error) {
+      ++asked;
+      EXPECT_EQ(host, "game.test");
+      error = c.error;
+      return c.addresses;
+    });
+    socket->Connect("game.test", server.Port());
+    if (c.outcome == GameEventTypes::ConnectedToServer) server.Accept();
+    ASSERT_TRUE(FramesUntil([&] { return rec.Count(c.outcome) == 1; }));
+    Settle();
+    EXPECT_EQ(rec.got, std::vector<GameEventTypes>{c.outcome});
+    EXPECT_EQ(asked, 1);
+    if (c.outcome == GameEventTypes::ConnectedToServer) {
+      EXPECT_EQ(socket->State(), GameSocketStates::Connected);
+      EXPECT_EQ(socket->ConnectedIPAddr(), "127.0.0.1");
+      // One line for the refused address, none for the accepted one.
+      EXPECT_EQ(log.Count(engine::LogType::Error), 1);
+      socket->Disconnect();
+      EXPECT_EQ(rec.Count(GameEventTypes::DisconnectedFromServer), 1);
+    } else {
+      EXPECT_EQ(socket->State(), GameSocketStates::Disconnected);
+      // The refused address has its own line before the attempt's.
+      EXPECT_EQ(log.Count(engine::LogType::Error), c.addresses.empty() ? 1 : 2);
+      EXPECT_EQ(log.Count(engine::LogType::Error, c.line), 1);
+    }
+  }
+}
+
+TEST_F(GameSocketTest, WithoutNetworkTheConnectFailsAtOnce) {
+  struct Restore {
+    ~Restore() { engine::Application::SetInternetReachability(engine::InternetReachability::LocalAreaNetwork); }
+  } restore;
+  int asked = 0;
+  socket->SetResolver([&](const std::string&, std::string&) {
+    ++asked;
+    return std::vector<std::string>{"127.0.0.1"};
+  });
+  engine::Application::SetInternetReachability(engine::InternetReachability::NotReachable);
+  socket->Connect("127.0.0.1", 1);
+  // On this thread, inside the call.
+  EXPECT_EQ(rec.got, std::vector<GameEventTypes>{GameEventTypes::ConnectServerFailed});
+  EXPECT_EQ(socket->State(), GameSocketStates::Disconnected);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "Failed to connect to server"), 1);
+  Settle();
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(rec.got.size(), 1u);
+
+  // Reachable again: a new connect goes ahead.
+  engine::Application::SetInternetReachability(engine::InternetReachability::CarrierDataNetwork);
+  LoopbackServer server;
+  ConnectTo(server);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(GameSocketTest, AConnectWhileConnectingIsIgnored) {
+  LoopbackServer server;
+  int asked = 0;
+  socket->SetResolver([&](const std::string&, std::string&) {
+    ++asked;
+    return std::vector<std::string>{"127.0.0.1"};
+  });
+  socket->Connect("game.test", server.Port());
+  EXPECT_EQ(socket->State(), GameSocketStates::Connecting);
+  socket->Connect("game.test", server.Port());
+  socket->Connect("other.test", 1);
+  server.Accept();
+  ASSERT_TRUE(FramesUntil([&] { return rec.Count(GameEventTypes::ConnectedToServer) == 1; }));
+  Settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(rec.got, std::vector<GameEventTypes>{GameEventTypes::ConnectedToServer});
+  // The one connection is the one the server took: what it writes arrives.
+  server.Write(FrameOf(134, {}));
+  ASSERT_TRUE(FramesUntil([&] { return rec.Count(GameEventTypes::EngineIdle) == 1; }));
+}
+
+TEST_F(GameSocketTest, TheServerClosingMidFrameEndsTheConnectionCleanly) {
+  LoopbackServer server;
+  ConnectTo(server);
+  pb::AddSceneObjectMsg object;
+  object.set_objid(5);
+  const Bytes frame = FrameOf(201, kx::QuickLZ::Compress(Encode(object), 3));
+  // A whole frame, then one cut inside its body.
+  server.Write(frame + Bytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(frame.size() - 2)));
+  server.ClosePeer();
+  ASSERT_TRUE(FramesUntil([&] { return rec.Count(GameEventTypes::DisconnectedFromServer) == 1; }));
+  Settle();
+  EXPECT_EQ(rec.got, (std::vector<GameEventTypes>{GameEventTypes::ConnectedToServer, GameEventTypes::EngineAddSceneObject,
+                                                  GameEventTypes::DisconnectedFromServer}));
+  EXPECT_EQ(socket->State(), GameSocketStates::Disconnected);
+  EXPECT_EQ(log.Entries().size(), 0u);
+
+  // The cut frame's bytes never reach the next connection.
+  ConnectTo(server);
+  server.Write(FrameOf(134, {}));
+  ASSERT_TRUE(FramesUntil([&] { return rec.Count(GameEventTypes::EngineIdle) == 1; }));
+  Settle();
+  EXPECT_EQ(rec.Count(GameEventTypes::EngineAddSceneObject), 1);
+  EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+// The I/O thread has connected, but the main thread has not had ConnectedToServer yet when it
+// disconnects: it sees the connection begin and then end, in that order.
+TEST_F(GameSocketTest, ADisconnectBeforeTheConnectIsDispatchedEndsAfterIt) {
+  LoopbackServer server;
+  socket->Connect("127.0.0.1", server.Port());
+  server.Accept();
+  ASSERT_TRUE(WaitUntil([&] { return socket->State() == GameSocketStates::Connected; }));
+  ASSERT_TRUE(rec.got.empty());
+  socket->Disconnect();
+  EXPECT_EQ(socket->State(), GameSocketStates::Disconnected);
+  Settle();
+  EXPECT_EQ(rec.got,
+            (std::vector<GameEventTypes>{GameEventTypes::ConnectedToServer, GameEventTypes::DisconnectedFromServer}));
+  EXPECT_EQ(socket->State(), GameSocketStates::Disconnected);
+}
+
+// Messages still streaming in when the main thread disconnects: those decoded before come before
+// the end, and nothing of the connection comes after it.
+TEST_F(GameSocketTest, NothingOfAConnectionIsDispatchedAfterItsDisconnect) {
+  LoopbackServer server;
+  ConnectTo(server);
+  Bytes flood;
+  for (int i = 0; i < 2000; ++i) flood = flood + FrameOf(134, {});
+  server.Write(flood);
+  ASSERT_TRUE(WaitUntil([] { return GameEventManager::QueuedEventCount() > 0; }));
+  socket->Disconnect();
+  Settle();
+  ASSERT_EQ(rec.Count(GameEventTypes::DisconnectedFromServer), 1);
+  EXPECT_EQ(rec.got.front(), GameEventTypes::ConnectedToServer);
+  EXPECT_EQ(rec.got.back(), GameEventTypes::DisconnectedFromServer);
+  EXPECT_GT(rec.Count(GameEventTypes::EngineIdle), 0);
 }
 
 TEST_F(GameSocketTest, SendsFromSeveralThreadsArriveWholeAndInOrder) {
