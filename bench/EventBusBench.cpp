@@ -1,6 +1,8 @@
 // Event bus throughput: events raised on 1 and on 4 producer threads and dispatched on the main
 // thread by the bus's per-frame step, against the same number of records pushed through a bare
-// mutex-guarded deque (producers push, one consumer pops). Reports both rates and bus/bare.
+// mutex-guarded deque (producers push, one consumer pops). Reports both rates and the bus's cost
+// over the bare queue's (goal: at most 2 with 4 producers). The two roads alternate which runs
+// first, so neither always meets a warm or a cold machine.
 
 #include <benchmark/benchmark.h>
 
@@ -111,20 +113,29 @@ void BM_EventBus(benchmark::State& state) {
   const int producers = static_cast<int>(state.range(0));
   double busSeconds = 0;
   double bareSeconds = 0;
+  bool busFirst = true;
   for (auto _ : state) {
-    const double bus = RunBus(producers);
+    double bus;
+    if (busFirst) {
+      bus = RunBus(producers);
+      bareSeconds += RunBare(producers);
+    } else {
+      bareSeconds += RunBare(producers);
+      bus = RunBus(producers);
+    }
+    busFirst = !busFirst;
     busSeconds += bus;
-    bareSeconds += RunBare(producers);
     state.SetIterationTime(bus);
   }
   const double events = static_cast<double>(state.iterations()) * kEvents;
   state.SetItemsProcessed(static_cast<std::int64_t>(events));
   state.counters["bus_events_per_s"] = benchmark::Counter(events / busSeconds);
   state.counters["bare_events_per_s"] = benchmark::Counter(events / bareSeconds);
-  state.counters["bus_over_bare"] = benchmark::Counter(bareSeconds / busSeconds);
+  // How many times the bare queue's time the bus takes.
+  state.counters["bus_over_bare"] = benchmark::Counter(busSeconds / bareSeconds);
 }
 
-BENCHMARK(BM_EventBus)->Arg(1)->Arg(4)->ArgName("producers")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventBus)->Arg(1)->Arg(4)->ArgName("producers")->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

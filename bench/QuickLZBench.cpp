@@ -1,6 +1,7 @@
 // QuickLZ block decode, levels 1 and 3, on the larger reference vectors, against lz4's safe decode
 // of the same raw input (compressed with LZ4_compress_default) in the same run. Reports decoded
 // MB/s of both (1 MB = 10^6 bytes of output), qlz_over_lz4 (the speed ratio) and both block sizes.
+// The two decoders alternate which runs first.
 // The vectors are the repository's own (tests/data/quicklz-vectors); without them each case stops
 // with an error naming the missing file.
 
@@ -83,24 +84,38 @@ void BM_QuickLZDecode(benchmark::State& state, const char* name, int level) {
 
   double qlzSeconds = 0;
   double lz4Seconds = 0;
-  for (auto _ : state) {
+  const auto runQlz = [&] {
     const auto start = Clock::now();
     for (int i = 0; i < reps; ++i) {
       qlz::Decompress(input.qlzBlock, out, written);
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }
-    const auto middle = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  const auto runLz4 = [&] {
+    const auto start = Clock::now();
     for (int i = 0; i < reps; ++i) {
       LZ4_decompress_safe(reinterpret_cast<const char*>(input.lz4Block.data()), reinterpret_cast<char*>(out.data()),
                           static_cast<int>(input.lz4Block.size()), static_cast<int>(out.size()));
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }
-    const auto end = Clock::now();
-    const double qlz = std::chrono::duration<double>(middle - start).count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  // The two decoders alternate which runs first.
+  bool qlzFirst = true;
+  for (auto _ : state) {
+    double qlz;
+    if (qlzFirst) {
+      qlz = runQlz();
+      lz4Seconds += runLz4();
+    } else {
+      lz4Seconds += runLz4();
+      qlz = runQlz();
+    }
+    qlzFirst = !qlzFirst;
     qlzSeconds += qlz;
-    lz4Seconds += std::chrono::duration<double>(end - middle).count();
     state.SetIterationTime(qlz);
   }
   const double megabytes = static_cast<double>(state.iterations()) * reps * static_cast<double>(input.raw.size()) / 1e6;

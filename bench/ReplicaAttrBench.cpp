@@ -7,8 +7,9 @@
 // chunk queued is the whole road behind the codec, so it is timed too, giving the rate from the
 // wire to the script.
 //
-// The three are interleaved chunk by chunk (codec, its drain, then the replica road on the decoded
-// twins of the frames that chunk completed), so a busy machine slows them alike and the ratio holds.
+// The three are interleaved chunk by chunk (codec and its drain, and the replica road on the decoded
+// twins of the frames that chunk completed, the two in turn first), so a busy machine slows them
+// alike and the ratio holds.
 // The twins carry other values than their frames, so every value the replica gets is a change.
 //
 // The replica is set up as a session has it, through the codec on the main thread: the declared
@@ -222,45 +223,58 @@ struct PassTotals {
   std::int64_t codecAllocs = 0, drainAllocs = 0, replicaAllocs = 0;
 };
 
-// One pass over the stream, the three roads interleaved chunk by chunk.
+// One pass over the stream, the three roads interleaved chunk by chunk. Which road runs first
+// alternates from chunk to chunk: the second finds the objects the first touched in the caches.
 void RunPass(kx::ProtobufAdapter& codec, const Stream& stream, GameEventManager* bus, PassTotals& totals) {
   codec.Reset();
   std::size_t next = 0;  // the first message whose twin has not been raised yet
+  bool codecFirst = true;
   for (std::size_t at = 0; at < stream.wire.size(); at += kChunk) {
     const int n = static_cast<int>(std::min<std::size_t>(kChunk, stream.wire.size() - at));
 
-    GameEventManager::SetEnableEventFiring(false);
-    const std::int64_t a0 = Allocations();
-    const auto t0 = Clock::now();
-    const kx::ReceiveStatus status = codec.OnReceive(stream.wire.data(), static_cast<int>(at), n);
-    const auto t1 = Clock::now();
-    const std::int64_t a1 = Allocations();
-    benchmark::DoNotOptimize(status);
-    // The bus's per-frame step, as the engine frame calls it (once is enough; the loop only guards).
-    GameEventManager::SetEnableEventFiring(true);
-    while (GameEventManager::QueuedEventCount() != 0) bus->Update();
-    const auto t2 = Clock::now();
-    const std::int64_t a2 = Allocations();
-
-    std::size_t end = next;
-    while (end < stream.frameEnds.size() && stream.frameEnds[end] <= at + static_cast<std::size_t>(n)) ++end;
-    const auto t3 = Clock::now();
-    GameEventManager::SetEnableEventFiring(false);
-    for (std::size_t i = next; i < end; ++i) {
-      GameEventManager::RaiseEvent(GameEventTypes::EngineSetObjectProperty, {stream.decoded[i]});
+    const auto codecRoad = [&] {
+      GameEventManager::SetEnableEventFiring(false);
+      const std::int64_t a0 = Allocations();
+      const auto t0 = Clock::now();
+      const kx::ReceiveStatus status = codec.OnReceive(stream.wire.data(), static_cast<int>(at), n);
+      const auto t1 = Clock::now();
+      const std::int64_t a1 = Allocations();
+      benchmark::DoNotOptimize(status);
+      // The bus's per-frame step, as the engine frame calls it (once is enough; the loop only guards).
+      GameEventManager::SetEnableEventFiring(true);
+      while (GameEventManager::QueuedEventCount() != 0) bus->Update();
+      const auto t2 = Clock::now();
+      const std::int64_t a2 = Allocations();
+      totals.codec += t1 - t0;
+      totals.drain += t2 - t1;
+      totals.codecAllocs += a1 - a0;
+      totals.drainAllocs += a2 - a1;
+    };
+    const auto replicaRoad = [&] {
+      std::size_t end = next;
+      while (end < stream.frameEnds.size() && stream.frameEnds[end] <= at + static_cast<std::size_t>(n)) ++end;
+      const std::int64_t a3 = Allocations();
+      const auto t3 = Clock::now();
+      GameEventManager::SetEnableEventFiring(false);
+      for (std::size_t i = next; i < end; ++i) {
+        GameEventManager::RaiseEvent(GameEventTypes::EngineSetObjectProperty, {stream.decoded[i]});
+      }
+      GameEventManager::SetEnableEventFiring(true);
+      while (GameEventManager::QueuedEventCount() != 0) bus->Update();
+      const auto t4 = Clock::now();
+      const std::int64_t a4 = Allocations();
+      next = end;
+      totals.replica += t4 - t3;
+      totals.replicaAllocs += a4 - a3;
+    };
+    if (codecFirst) {
+      codecRoad();
+      replicaRoad();
+    } else {
+      replicaRoad();
+      codecRoad();
     }
-    GameEventManager::SetEnableEventFiring(true);
-    while (GameEventManager::QueuedEventCount() != 0) bus->Update();
-    const auto t4 = Clock::now();
-    const std::int64_t a4 = Allocations();
-    next = end;
-
-    totals.codec += t1 - t0;
-    totals.drain += t2 - t1;
-    totals.replica += t4 - t3;
-    totals.codecAllocs += a1 - a0;
-    totals.drainAllocs += a2 - a1;
-    totals.replicaAllocs += a4 - a2;
+    codecFirst = !codecFirst;
   }
 }
 

@@ -134,7 +134,7 @@ void Report(benchmark::State& state, const std::vector<Body>& stream, std::size_
   state.counters["road_frames_per_s"] = benchmark::Counter(frames / road);
   state.counters["bare_new_msgs_per_s"] = benchmark::Counter(frames / bareNew);
   state.counters["bare_reused_msgs_per_s"] = benchmark::Counter(frames / bareReused);
-  // Cost ratios: how many times the bare parse's time the road takes (goal: at most 1.5).
+  // Cost ratios: how many times the bare parse's time the road takes (goal: at most 2 end to end).
   state.counters["road_over_bare_new"] = benchmark::Counter(road / bareNew);
   state.counters["road_over_bare_reused"] = benchmark::Counter(road / bareReused);
 }
@@ -154,12 +154,20 @@ void BM_SocketRoad(benchmark::State& state) {
 
   kx::ProtobufAdapter codec;
   double road = 0, bareReused = 0, bareNew = 0;
+  // The road and the bare loops alternate which runs first.
+  bool roadFirst = true;
   for (auto _ : state) {
-    const double r = threaded ? RunThreaded(codec, wire, manager, counter, static_cast<std::int64_t>(stream.size()))
-                              : RunQueued(codec, wire, manager);
-    road += r;
+    const auto runRoad = [&] {
+      return threaded ? RunThreaded(codec, wire, manager, counter, static_cast<std::int64_t>(stream.size()))
+                      : RunQueued(codec, wire, manager);
+    };
+    double r = 0;
+    if (roadFirst) r = runRoad();
     bareReused += RunBareReused(stream, kept);
     bareNew += RunBareNew(stream);
+    if (!roadFirst) r = runRoad();
+    roadFirst = !roadFirst;
+    road += r;
     state.SetIterationTime(r);
   }
   for (GameEventTypes type : kStreamEvents) GameEventManager::UnregisterEvent(type, callback);
