@@ -7,7 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ExecuteEvents.h"
+#include "engine/ui/PointerEventData.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -94,6 +97,70 @@ TEST_F(UiEngineBindingsTest, ScriptsSetGraphicsAndClickButtons) {
   EXPECT_NEAR(Eval<float>("c.g"), 128.0f / 255.0f, 1e-6f);
   EXPECT_FALSE(Eval<bool>("ColorUtility.TryParseHtmlString('#ff80zz')"));
   EXPECT_EQ(Eval<std::string>("ColorUtility.ToHtmlStringRGBA(Color(1, 0, 0, 1))"), "FF0000FF");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiEngineBindingsTest, ScriptsReadTheEventSystemInputAndScrollViews) {
+  auto source = std::make_shared<engine::ScriptedInputSource>();
+  engine::Input::SetSource(source);
+  source->SetKey(engine::KeyCode::Escape, true);
+  source->SetMouse({120, 130});
+  kxtest::Frame();
+  Run(R"(
+    es = GameObject.New('EventSystem'):AddComponent('EventSystem')
+    canvasGo = GameObject.New('canvas')
+    canvasGo:AddComponent('Canvas')
+    canvasGo:AddComponent('GraphicRaycaster')
+    view = GameObject.New('view')
+    rt = view:AddComponent('RectTransform')
+    rt:SetParent(canvasGo.transform, false)
+    rt.sizeDelta = Vector2(200, 200)
+    view:AddComponent('Image')
+    trigger = view:AddComponent('EventTrigger')
+    downs = {}
+    trigger:AddListener(EventTriggerType.PointerDown, function(data) downs[#downs + 1] = data.position.x end)
+    scroll = view:AddComponent('ScrollRect')
+    escape = Input.GetKeyDown(KeyCode.Escape)
+    mouseX = Input.mousePosition.x
+  )");
+  EXPECT_TRUE(Eval<bool>("escape"));
+  EXPECT_FLOAT_EQ(Eval<float>("mouseX"), 120.0f);
+  EXPECT_TRUE(Eval<bool>("rawequal(EventSystem.current, es)"));
+  engine::Canvas::ForceUpdateCanvases();
+  Run(R"(
+    data = PointerEventData()
+    data.position = Vector2(568, 320)
+    hits = es:RaycastAll(data)
+  )");
+  EXPECT_EQ(Eval<int>("#hits"), 1);
+  EXPECT_TRUE(Eval<bool>("rawequal(hits[1].gameObject, view)"));
+
+  // A pointer-down through the trigger reaches the script with a copy of the data.
+  engine::GameObject* view = engine::GameObject::Find("canvas/view");
+  engine::PointerEventData data;
+  data.position = {42, 0};
+  engine::ExecuteEvents::Execute<engine::IPointerDownHandler>(view, data, engine::ExecuteEvents::pointerDownHandler);
+  EXPECT_FLOAT_EQ(Eval<float>("downs[1]"), 42.0f);
+  EXPECT_EQ(Eval<int>("trigger.triggerCount"), 1);
+
+  // The scroll view's event: script listeners run with the normalised position.
+  Run(R"(
+    content = GameObject.New('content'):AddComponent('RectTransform')
+    content:SetParent(view.transform, false)
+    content.sizeDelta = Vector2(200, 1000)
+    scroll.content = content
+    scroll.horizontal = false
+    seen = nil
+    scroll.onValueChanged:AddListener(function(v) seen = v.y end)
+    scroll.verticalNormalizedPosition = 0.25
+  )");
+  kxtest::Frame();
+  EXPECT_NEAR(Eval<float>("seen"), 0.25f, 1e-4f);
+  EXPECT_NEAR(Eval<float>("scroll.verticalNormalizedPosition"), 0.25f, 1e-4f);
+  engine::Input::Reset();
 }
 
 }  // namespace

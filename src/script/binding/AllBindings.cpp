@@ -7,6 +7,7 @@ void RegisterAllBindings(Binder& binder) {
   RegisterEngineBindings(binder);
   RegisterAssetEngineBindings(binder);
   RegisterUiEngineBindings(binder);
+  RegisterInputEngineBindings(binder);
   RegisterRenderEngineBindings(binder);
   RegisterAnimEngineBindings(binder);
   RegisterCoreBindings(binder);

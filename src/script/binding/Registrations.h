@@ -17,6 +17,7 @@ void RegisterScriptBindings(lua::Binder& binder);  // script/Bindings.cpp
 void RegisterLauncherBindings(lua::Binder& binder);  // script/LauncherBindings.cpp
 void RegisterAssetEngineBindings(lua::Binder& binder);  // script/binding/AssetEngineBindings.cpp
 void RegisterUiEngineBindings(lua::Binder& binder);     // script/binding/UiEngineBindings.cpp
+void RegisterInputEngineBindings(lua::Binder& binder);  // script/binding/InputEngineBindings.cpp
 void RegisterRenderEngineBindings(lua::Binder& binder);  // script/binding/RenderEngineBindings.cpp
 void RegisterAnimEngineBindings(lua::Binder& binder);    // script/binding/AnimEngineBindings.cpp
 void RegisterResourcesBindings(lua::Binder& binder);    // resources/Bindings.cpp

@@ -1,8 +1,10 @@
 // The engine's interface classes as scripts see them: rect transforms, canvases, graphics (image,
-// raw image, text), selectables and buttons, and the colour and rect-transform helpers.
+// raw image, text), selectables and buttons, canvas groups, masks and scroll views, the event
+// system with its event data and triggers, and the colour and rect-transform helpers.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -10,6 +12,13 @@
 
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/PointerEventData.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/math/Color.h"
 #include "engine/math/ColorUtility.h"
 #include "engine/ui/Graphic.h"
@@ -36,6 +45,12 @@ using lua::Pick;
 struct ClickEvent {
   engine::Ref<engine::Button> button;
   engine::UIEvent& Get() const { return button->GetOnClick(); }  // NullReferenceException once destroyed
+};
+
+// scrollRect.onValueChanged, a handle on the view's own event like button.onClick.
+struct ScrollEvent {
+  engine::Ref<engine::ScrollRect> view;
+  engine::ScrollRect::ScrollRectEvent& Get() const { return view->GetOnValueChanged(); }
 };
 
 std::vector<Vector3> Corners(const RectTransform& rt, bool world) {
@@ -242,6 +257,162 @@ void BindSelectables(lua::Binder& binder) {
       .Method("Press", &Button::Press);
 }
 
+void BindGroupsMasksAndScrollViews(lua::Binder& binder) {
+  using engine::CanvasGroup;
+  binder.Class<CanvasGroup>("CanvasGroup")
+      .Base<engine::Component>()
+      .Property("alpha", &CanvasGroup::GetAlpha, &CanvasGroup::SetAlpha)
+      .Property("interactable", &CanvasGroup::GetInteractable, &CanvasGroup::SetInteractable)
+      .Property("blocksRaycasts", &CanvasGroup::GetBlocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
+      .Property("ignoreParentGroups", &CanvasGroup::GetIgnoreParentGroups, &CanvasGroup::SetIgnoreParentGroups);
+  binder.Class<engine::RectMask2D>("RectMask2D")
+      .Base<engine::Component>()
+      .Property("rectTransform", &engine::RectMask2D::GetRectTransform);
+
+  using engine::ScrollRectMovementType;
+  binder.Enum<ScrollRectMovementType>("MovementType")
+      .Value("Unrestricted", ScrollRectMovementType::Unrestricted)
+      .Value("Elastic", ScrollRectMovementType::Elastic)
+      .Value("Clamped", ScrollRectMovementType::Clamped);
+  binder.Struct<ScrollEvent>("ScrollRectEvent")
+      .Method("AddListener", [](const ScrollEvent& self, std::function<void(Vector2)> listener) {
+        return self.Get().AddListener(std::move(listener));
+      })
+      .Method("RemoveListener", [](const ScrollEvent& self, std::uint64_t id) { self.Get().RemoveListener(id); })
+      .Method("RemoveAllListeners", [](const ScrollEvent& self) { self.Get().RemoveAllListeners(); })
+      .Property("listenerCount", [](const ScrollEvent& self) { return self.Get().GetListenerCount(); });
+  using engine::ScrollRect;
+  binder.Class<ScrollRect>("ScrollRect")
+      .Base<engine::Component>()
+      .Property("content", &ScrollRect::GetContent, &ScrollRect::SetContent)
+      .Property("viewport", &ScrollRect::GetViewport, &ScrollRect::SetViewport)
+      .Property("horizontal", &ScrollRect::GetHorizontal, &ScrollRect::SetHorizontal)
+      .Property("vertical", &ScrollRect::GetVertical, &ScrollRect::SetVertical)
+      .Property("movementType", &ScrollRect::GetMovementType, &ScrollRect::SetMovementType)
+      .Property("elasticity", &ScrollRect::GetElasticity, &ScrollRect::SetElasticity)
+      .Property("inertia", &ScrollRect::GetInertia, &ScrollRect::SetInertia)
+      .Property("decelerationRate", &ScrollRect::GetDecelerationRate, &ScrollRect::SetDecelerationRate)
+      .Property("scrollSensitivity", &ScrollRect::GetScrollSensitivity, &ScrollRect::SetScrollSensitivity)
+      .Property("velocity", &ScrollRect::GetVelocity, &ScrollRect::SetVelocity)
+      .Property("viewRect", &ScrollRect::GetViewRect)
+      .Property("normalizedPosition", &ScrollRect::GetNormalizedPosition,
+                [](ScrollRect& self, const Vector2& v) { self.SetNormalizedPosition(v); })
+      .Property("horizontalNormalizedPosition", &ScrollRect::GetHorizontalNormalizedPosition,
+                &ScrollRect::SetHorizontalNormalizedPosition)
+      .Property("verticalNormalizedPosition", &ScrollRect::GetVerticalNormalizedPosition,
+                &ScrollRect::SetVerticalNormalizedPosition)
+      .Property("onValueChanged", [](ScrollRect& self) { return ScrollEvent{&self}; })
+      .Method("StopMovement", &ScrollRect::StopMovement);
+}
+
+// Event data reaches scripts as copies: the event system's own data lives only as long as its
+// pointer, and a script may keep what it was given.
+void BindEventSystem(lua::Binder& binder) {
+  using engine::PointerEventData;
+  using engine::RaycastResult;
+  binder.Enum<PointerEventData::InputButton>("InputButton")
+      .Value("Left", PointerEventData::InputButton::Left)
+      .Value("Right", PointerEventData::InputButton::Right)
+      .Value("Middle", PointerEventData::InputButton::Middle);
+  binder.Struct<RaycastResult>("RaycastResult")
+      .Field("gameObject", &RaycastResult::gameObject)
+      .Field("module", &RaycastResult::module)
+      .Field("distance", &RaycastResult::distance)
+      .Field("index", &RaycastResult::index)
+      .Field("depth", &RaycastResult::depth)
+      .Field("sortingLayer", &RaycastResult::sortingLayer)
+      .Field("sortingOrder", &RaycastResult::sortingOrder)
+      .Field("worldPosition", &RaycastResult::worldPosition)
+      .Field("worldNormal", &RaycastResult::worldNormal)
+      .Field("screenPosition", &RaycastResult::screenPosition)
+      .Property("isValid", &RaycastResult::IsValid);
+  binder.Struct<PointerEventData>("PointerEventData")
+      .Ctor<>()
+      .Field("pointerEnter", &PointerEventData::pointerEnter)
+      .Field("rawPointerPress", &PointerEventData::rawPointerPress)
+      .Field("pointerDrag", &PointerEventData::pointerDrag)
+      .Field("pointerCurrentRaycast", &PointerEventData::pointerCurrentRaycast)
+      .Field("pointerPressRaycast", &PointerEventData::pointerPressRaycast)
+      .Field("eligibleForClick", &PointerEventData::eligibleForClick)
+      .Field("pointerId", &PointerEventData::pointerId)
+      .Field("position", &PointerEventData::position)
+      .Field("delta", &PointerEventData::delta)
+      .Field("pressPosition", &PointerEventData::pressPosition)
+      .Field("clickTime", &PointerEventData::clickTime)
+      .Field("clickCount", &PointerEventData::clickCount)
+      .Field("scrollDelta", &PointerEventData::scrollDelta)
+      .Field("useDragThreshold", &PointerEventData::useDragThreshold)
+      .Field("dragging", &PointerEventData::dragging)
+      .Field("button", &PointerEventData::button)
+      .Property("pointerPress", &PointerEventData::GetPointerPress, &PointerEventData::SetPointerPress)
+      .Property("lastPress", &PointerEventData::GetLastPress)
+      .Property("enterEventCamera", &PointerEventData::GetEnterEventCamera)
+      .Property("pressEventCamera", &PointerEventData::GetPressEventCamera)
+      .Property("used", &PointerEventData::IsUsed)
+      .Method("Use", &PointerEventData::Use)
+      .Method("IsPointerMoving", &PointerEventData::IsPointerMoving)
+      .Method("IsScrolling", &PointerEventData::IsScrolling);
+
+  using engine::EventSystem;
+  binder.Class<EventSystem>("EventSystem")
+      .Base<engine::Component>()
+      .StaticProperty("current", &EventSystem::GetCurrent, &EventSystem::SetCurrent)
+      .Property("currentSelectedGameObject", &EventSystem::GetCurrentSelectedGameObject)
+      .Property("firstSelectedGameObject", &EventSystem::GetFirstSelectedGameObject,
+                &EventSystem::SetFirstSelectedGameObject)
+      .Property("sendNavigationEvents", &EventSystem::GetSendNavigationEvents, &EventSystem::SetSendNavigationEvents)
+      .Property("pixelDragThreshold", &EventSystem::GetPixelDragThreshold, &EventSystem::SetPixelDragThreshold)
+      .Property("alreadySelecting", &EventSystem::IsAlreadySelecting)
+      .Method("SetSelectedGameObject",
+              [](EventSystem& self, engine::GameObject* selected) { self.SetSelectedGameObject(selected); })
+      .Method("IsPointerOverGameObject", [](const EventSystem& self) { return self.IsPointerOverGameObject(); })
+      .Overload(&EventSystem::IsPointerOverGameObject)
+      // hits = eventSystem:RaycastAll(pointerEventData), front to back
+      .Method("RaycastAll", [](const EventSystem& self, const PointerEventData& data) {
+        std::vector<RaycastResult> hits;
+        self.RaycastAll(data, hits);
+        return hits;
+      });
+  binder.Class<engine::GraphicRaycaster>("GraphicRaycaster")
+      .Base<engine::Component>()
+      .Property("ignoreReversedGraphics", &engine::GraphicRaycaster::GetIgnoreReversedGraphics,
+                &engine::GraphicRaycaster::SetIgnoreReversedGraphics)
+      .Property("eventCamera", &engine::GraphicRaycaster::GetEventCamera);
+
+  using engine::EventTriggerType;
+  binder.Enum<EventTriggerType>("EventTriggerType")
+      .Value("PointerEnter", EventTriggerType::PointerEnter)
+      .Value("PointerExit", EventTriggerType::PointerExit)
+      .Value("PointerDown", EventTriggerType::PointerDown)
+      .Value("PointerUp", EventTriggerType::PointerUp)
+      .Value("PointerClick", EventTriggerType::PointerClick)
+      .Value("Drag", EventTriggerType::Drag)
+      .Value("Drop", EventTriggerType::Drop)
+      .Value("Scroll", EventTriggerType::Scroll)
+      .Value("UpdateSelected", EventTriggerType::UpdateSelected)
+      .Value("Select", EventTriggerType::Select)
+      .Value("Deselect", EventTriggerType::Deselect)
+      .Value("Move", EventTriggerType::Move)
+      .Value("InitializePotentialDrag", EventTriggerType::InitializePotentialDrag)
+      .Value("BeginDrag", EventTriggerType::BeginDrag)
+      .Value("EndDrag", EventTriggerType::EndDrag)
+      .Value("Submit", EventTriggerType::Submit)
+      .Value("Cancel", EventTriggerType::Cancel);
+  using engine::EventTrigger;
+  binder.Class<EventTrigger>("EventTrigger")
+      .Base<engine::Component>()
+      // id = trigger:AddListener(EventTriggerType.PointerDown, function(eventData) ... end); eventData
+      // is a copy of the pointer data, nil for the other events
+      .Method("AddListener",
+              [](EventTrigger& self, EventTriggerType type, std::function<void(std::optional<PointerEventData>)> listener) {
+                return self.AddListener(type, [listener = std::move(listener)](engine::BaseEventData& data) {
+                  const auto* pointer = dynamic_cast<const PointerEventData*>(&data);
+                  listener(pointer != nullptr ? std::optional<PointerEventData>(*pointer) : std::nullopt);
+                });
+              })
+      .Property("triggerCount", [](const EventTrigger& self) { return static_cast<int>(self.GetTriggers().size()); });
+}
+
 void BindUtilities(lua::Binder& binder) {
   using engine::ColorUtility;
   binder.StaticClass("ColorUtility")
@@ -273,6 +444,8 @@ void RegisterUiEngineBindings(lua::Binder& binder) {
   BindCanvas(binder);
   BindGraphics(binder);
   BindSelectables(binder);
+  BindGroupsMasksAndScrollViews(binder);
+  BindEventSystem(binder);
   BindUtilities(binder);
 }
 
