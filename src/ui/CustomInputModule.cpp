@@ -93,12 +93,14 @@ void CustomInputModule::DeactivateModule() {
 }
 
 void CustomInputModule::Process() {
+  const ProcessingScope scope(*this);
   bool usedEvent = SendUpdateEventToSelectedObject();
   const engine::EventSystem* system = GetEventSystem();
   if (system != nullptr && system->GetSendNavigationEvents()) {
     if (!usedEvent) usedEvent = SendMoveEventToSelectedObject();
     if (!usedEvent) SendSubmitEventToSelectedObject();
   }
+  if (IsClearPending()) return;
   if (!ProcessTouchEvents() && Input::GetMousePresent()) ProcessMouseEvent(0);
 }
 
@@ -199,6 +201,7 @@ bool CustomInputModule::ProcessTouchEvents() {
       m_ReleasedTouches[touch.fingerId] = {pointer.GetLastPress(), pointer.clickTime, pointer.clickCount};
       RemovePointerData(pointer);
     }
+    if (IsClearPending()) break;
   }
   return count > 0;
 }
@@ -218,6 +221,7 @@ void CustomInputModule::Press(PointerEventData& pointerEvent, GameObject* curren
 
   GameObject* newPressed =
       ExecuteEvents::ExecuteHierarchy<engine::IPointerDownHandler>(currentOverGo, pointerEvent, ExecuteEvents::pointerDownHandler);
+  if (IsClearPending()) return;
   if (newPressed == nullptr) newPressed = ExecuteEvents::GetEventHandler<engine::IPointerClickHandler>(currentOverGo);
 
   const float time = Now();
@@ -278,6 +282,7 @@ void CustomInputModule::ProcessMousePress(MouseButtonEventData& data) {
   if (data.PressedThisFrame()) Press(pointerEvent, currentOverGo, false);
   if (data.ReleasedThisFrame()) {
     Release(pointerEvent, currentOverGo);
+    if (IsClearPending()) return;
     // Enters and exits may have been held back while the button was down over another object.
     if (currentOverGo != pointerEvent.pointerEnter.Get()) {
       HandlePointerExitAndEnter(pointerEvent, nullptr);
@@ -292,13 +297,16 @@ void CustomInputModule::ProcessMouseEvent(int id) {
   m_CurrentFocusedObject = left.buttonData->pointerCurrentRaycast.gameObject;
 
   ProcessMousePress(left);
+  if (IsClearPending()) return;
   ProcessMove(*left.buttonData);
   ProcessDrag(*left.buttonData);
   MouseButtonEventData& right = mouse.GetButtonState(PointerEventData::InputButton::Right);
   ProcessMousePress(right);
+  if (IsClearPending()) return;
   ProcessDrag(*right.buttonData);
   MouseButtonEventData& middle = mouse.GetButtonState(PointerEventData::InputButton::Middle);
   ProcessMousePress(middle);
+  if (IsClearPending()) return;
   ProcessDrag(*middle.buttonData);
 
   if (!Mathf::Approximately(SqrMagnitude(left.buttonData->scrollDelta), 0.0f)) {

@@ -111,6 +111,13 @@ class ThrowingDown : public engine::ScriptComponent, public engine::IPointerDown
   void OnPointerDown(PointerEventData&) override { throw std::runtime_error("down fault"); }
 };
 
+// Switches the event system's object off from inside its click.
+class SwitchOffOnClick : public engine::ScriptComponent, public engine::IPointerClickHandler {
+  KX_COMPONENT(SwitchOffOnClick)
+  engine::Ref<GameObject> target;
+  void OnPointerClick(PointerEventData&) override { target->SetActive(false); }
+};
+
 Touch At(int finger, Vector2 position, TouchPhase phase, engine::TouchType type = engine::TouchType::Direct) {
   Touch t;
   t.fingerId = finger;
@@ -332,6 +339,17 @@ TEST_F(PointerSequenceTest, AHandlerThatThrowsIsLoggedAndTheSequenceGoesOn) {
   EXPECT_EQ(TouchFrame({At(0, {100, 100}, TouchPhase::Ended)}), (Events{"btn:Up", "btn:Click", "onClick:btn", "btn:Exit"}));
   EXPECT_TRUE(log.Contains("down fault"));
   EXPECT_TRUE(log.Contains("click listener fault"));
+}
+
+TEST_F(PointerSequenceTest, AClickThatSwitchesTheEventSystemOffEndsThePointersSafely) {
+  button->AddComponent<SwitchOffOnClick>()->target = system->GetGameObject();
+  StartWithTouch();
+  TouchFrame({At(0, {100, 100}, TouchPhase::Began), At(1, {700, 100}, TouchPhase::Began)});
+  EXPECT_EQ(TouchFrame({At(0, {100, 100}, TouchPhase::Ended), At(1, {700, 100}, TouchPhase::Stationary)}),
+            (Events{"btn:Up", "btn:Click", "btn:Exit", "target:Exit", "onClick:btn"}));
+  EXPECT_TRUE(module->GetPointerData().empty());
+  EXPECT_EQ(engine::EventSystem::GetCurrent(), nullptr);
+  EXPECT_TRUE(TouchFrame({At(1, {700, 100}, TouchPhase::Ended)}).empty());
 }
 
 class NavigationTest : public CustomInputModuleTest {

@@ -155,6 +155,8 @@ void Canvas::UnregisterGraphic(Graphic* graphic) {
 
 bool Canvas::IsRebuildPhaseInstalled() { return Registry().handlerId != 0; }
 
+const std::vector<Graphic*>& Canvas::GetRegisteredGraphics() { return Registry().graphics; }
+
 void Canvas::Awake() { RectTransform::Require(GetGameObject()); }
 
 void Canvas::OnEnable() {

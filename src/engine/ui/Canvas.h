@@ -13,6 +13,7 @@
 // engine reset (which destroys them all).
 
 #include <string>
+#include <vector>
 
 #include "engine/render/Camera.h"
 #include "engine/core/Component.h"
@@ -70,6 +71,8 @@ class Canvas : public Component {
   static void RegisterGraphic(Graphic* graphic);
   static void UnregisterGraphic(Graphic* graphic);
   static bool IsRebuildPhaseInstalled();
+  // Every enabled graphic (of every canvas), in no particular order.
+  static const std::vector<Graphic*>& GetRegisteredGraphics();
 
   void Awake() override;
   void OnEnable() override;

@@ -12,6 +12,7 @@
 #include "engine/ui/BaseInputModule.h"
 #include "engine/ui/BaseRaycaster.h"
 #include "engine/ui/ExecuteEvents.h"
+#include "engine/ui/HierarchyOrder.h"
 #include "engine/ui/PointerEventData.h"
 
 namespace engine {
@@ -38,28 +39,6 @@ void UpdateHandler() {
     Engine::RemovePhaseHandler(r.handlerId);
     r.handlerId = 0;
   }
-}
-
-// The chain of transforms from the scene root down to the object.
-void ChainOf(const GameObject* go, std::vector<const Transform*>& chain) {
-  chain.clear();
-  for (const Transform* t = go->GetTransform(); t != nullptr; t = t->GetParent()) chain.push_back(t);
-  std::reverse(chain.begin(), chain.end());
-}
-
-// Negative when a comes before b in a depth-first walk of the scene (roots by their order), that
-// is when a is drawn first; an ancestor comes before its descendants.
-int CompareHierarchyOrder(const GameObject* a, const GameObject* b) {
-  if (a == b) return 0;
-  thread_local std::vector<const Transform*> ca, cb;
-  ChainOf(a, ca);
-  ChainOf(b, cb);
-  const std::size_t n = std::min(ca.size(), cb.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (ca[i] == cb[i]) continue;
-    return ca[i]->GetSiblingIndex() - cb[i]->GetSiblingIndex();
-  }
-  return ca.size() < cb.size() ? -1 : (ca.size() > cb.size() ? 1 : 0);
 }
 
 // Front to back: the camera drawn last, an overlay canvas over every camera, a higher canvas

@@ -54,7 +54,16 @@ void Graphic::Rebuild() {
   m_materialDirty = false;
 }
 
-RectTransform* Graphic::GetRectTransform() const { return dynamic_cast<RectTransform*>(GetTransform()); }
+RectTransform* Graphic::GetRectTransform() const {
+  // Asked for every graphic under every pointer: the cast is redone only when the object's
+  // transform is another one than last time (replaced by a rect transform on wake-up).
+  const Transform* transform = GetTransform();
+  if (transform != m_rectTransformOf) {
+    m_rectTransformOf = transform;
+    m_rectTransform = dynamic_cast<RectTransform*>(const_cast<Transform*>(transform));
+  }
+  return m_rectTransform;
+}
 
 Canvas* Graphic::GetCanvas() const { return Canvas::FindCanvas(GetGameObject()); }
 

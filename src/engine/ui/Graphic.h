@@ -109,6 +109,8 @@ class Graphic : public ScriptComponent, public RectDimensionsListener {
   bool m_verticesDirty = true;
   bool m_materialDirty = true;
   bool m_registered = false;
+  mutable const Transform* m_rectTransformOf = nullptr;
+  mutable RectTransform* m_rectTransform = nullptr;
   bool m_clipped = false;
   bool m_culled = false;
   Rect m_clipRect;

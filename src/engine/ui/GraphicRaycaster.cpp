@@ -9,22 +9,11 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/HierarchyOrder.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransformUtility.h"
 
 namespace engine {
-namespace {
-
-bool HasEnabledCanvas(const GameObject* go) {
-  for (Component* c : go->GetAllComponents()) {
-    if (auto* canvas = dynamic_cast<Canvas*>(c); canvas != nullptr && Object::IsAlive(canvas) && canvas->IsEnabled()) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 GraphicRaycaster::GraphicRaycaster() = default;
 GraphicRaycaster::GraphicRaycaster(const GraphicRaycaster& other)
@@ -61,30 +50,22 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
   const Ray ray = RectTransformUtility::ScreenPointToRay(camera, point);
   const Vector3 viewForward = camera != nullptr ? camera->GetTransform()->GetForward() : Vector3(0.0f, 0.0f, 1.0f);
 
-  // Depth-first over the canvas's own part of the tree, counting every drawn graphic so that the
-  // depth is the draw order.
+  // Every enabled graphic is tested, the cheap checks and the rectangle first; only the hits are
+  // asked whether they belong to this canvas (not to another, nor to an enabled canvas nested
+  // below it).
   m_hits.clear();
-  m_walk.clear();
-  m_walk.push_back(canvas->GetTransform());
-  int depth = 0;
-  while (!m_walk.empty()) {
-    const Transform* t = m_walk.back();
-    m_walk.pop_back();
-    const GameObject* go = t->GetGameObject();
-    if (!go->IsActiveInHierarchy()) continue;
-    if (t != canvas->GetTransform() && HasEnabledCanvas(go)) continue;
-    for (Component* c : go->GetAllComponents()) {
-      auto* graphic = dynamic_cast<Graphic*>(c);
-      if (graphic == nullptr || !graphic->IsActiveAndEnabled() || graphic->IsDestroyed()) continue;
-      const int graphicDepth = depth++;
-      if (!graphic->GetRaycastTarget() || graphic->IsCulled()) continue;
-      if (!graphic->Raycast(point, camera)) continue;
-      m_hits.emplace_back(graphic, graphicDepth);
-    }
-    const auto& children = t->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) m_walk.push_back(*it);
+  for (Graphic* graphic : Canvas::GetRegisteredGraphics()) {
+    if (!graphic->GetRaycastTarget() || graphic->IsCulled() || graphic->IsDestroyed()) continue;
+    if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->GetRectTransform(), point, camera)) continue;
+    if (!graphic->IsActiveAndEnabled() || graphic->GetCanvas() != canvas) continue;
+    if (!graphic->Raycast(point, camera)) continue;
+    m_hits.emplace_back(graphic, 0);
   }
-  std::stable_sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  // Draw order: the later one in a depth-first walk of the canvas is drawn later, in front.
+  std::sort(m_hits.begin(), m_hits.end(), [](const auto& a, const auto& b) {
+    return CompareHierarchyOrder(a.first->GetGameObject(), b.first->GetGameObject()) > 0;
+  });
+  for (std::size_t i = 0; i < m_hits.size(); ++i) m_hits[i].second = static_cast<int>(m_hits.size() - 1 - i);
 
   for (const auto& [graphic, graphicDepth] : m_hits) {
     const Transform* t = graphic->GetTransform();

@@ -3,7 +3,8 @@
 // of an enabled canvas nested below it, which needs its own raycaster) that are raycast targets,
 // active and enabled, not culled by a rect mask, and whose rectangle holds the point with every
 // raycast filter above them agreeing (Graphic::Raycast). Hits come front to back: the graphic
-// drawn last (the later one in a depth-first walk of the canvas) first.
+// drawn last (the later one in a depth-first walk of the canvas) first; a hit's depth is its
+// place in that drawing order among the hits (higher in front).
 //
 // A screen-space overlay canvas (or a camera canvas without a camera) is hit with no camera; a
 // camera or world canvas through its world camera, and a graphic behind the camera or, with
@@ -18,7 +19,6 @@ namespace engine {
 
 class Canvas;
 class Graphic;
-class Transform;
 
 class GraphicRaycaster : public BaseRaycaster {
   KX_COMPONENT(GraphicRaycaster)
@@ -44,7 +44,6 @@ class GraphicRaycaster : public BaseRaycaster {
   bool m_ignoreReversedGraphics = true;
   // Scratch lists kept between calls so a frame of raycasts does not allocate.
   std::vector<std::pair<Graphic*, int>> m_hits;
-  std::vector<const Transform*> m_walk;
 };
 
 }  // namespace engine

@@ -158,11 +158,30 @@ void PointerInputModule::ProcessDrag(PointerEventData& pointerEvent) {
 }
 
 void PointerInputModule::ClearSelection() {
-  // Exit handlers may come back into the module: the pointers are taken out first.
-  std::map<int, PointerEventData> pointers = std::move(m_PointerData);
-  m_PointerData.clear();
-  for (auto& [id, data] : pointers) HandlePointerExitAndEnter(data, nullptr);
+  if (m_processing) {
+    for (auto& [id, data] : m_PointerData) HandlePointerExitAndEnter(data, nullptr);
+    m_clearPending = true;
+  } else {
+    // Exit handlers may come back into the module: the pointers are taken out first.
+    std::map<int, PointerEventData> pointers = std::move(m_PointerData);
+    m_PointerData.clear();
+    for (auto& [id, data] : pointers) HandlePointerExitAndEnter(data, nullptr);
+  }
   if (EventSystem* system = GetEventSystem()) system->SetSelectedGameObject(nullptr, &GetBaseEventData());
+}
+
+PointerInputModule::ProcessingScope::ProcessingScope(PointerInputModule& module)
+    : m_module(module), m_outer(!module.m_processing) {
+  module.m_processing = true;
+}
+
+PointerInputModule::ProcessingScope::~ProcessingScope() {
+  if (!m_outer) return;
+  m_module.m_processing = false;
+  if (m_module.m_clearPending) {
+    m_module.m_clearPending = false;
+    m_module.m_PointerData.clear();
+  }
 }
 
 void PointerInputModule::DeselectIfSelectionChanged(GameObject* currentOverGo, BaseEventData& pointerEvent) {

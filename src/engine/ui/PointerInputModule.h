@@ -68,8 +68,27 @@ class PointerInputModule : public BaseInputModule {
   void ProcessMove(PointerEventData& pointerEvent);
   void ProcessDrag(PointerEventData& pointerEvent);
   static bool ShouldStartDrag(const Vector2& pressPos, const Vector2& currentPos, float threshold, bool useDragThreshold);
-  // Exits every pointer's entered objects, forgets every pointer, clears the selection.
+  // Exits every pointer's entered objects, forgets every pointer, clears the selection. Called
+  // from a handler while the module is processing (an event system switched off by a click), the
+  // pointers are forgotten only once processing ends, as the module is still using them.
   void ClearSelection();
+
+  // The pointers were cleared by a handler during this Process: the rest of the frame's input is
+  // dropped.
+  bool IsClearPending() const { return m_clearPending; }
+
+  // Held by Process for as long as it works on the pointers.
+  class ProcessingScope {
+   public:
+    explicit ProcessingScope(PointerInputModule& module);
+    ~ProcessingScope();
+    ProcessingScope(const ProcessingScope&) = delete;
+    ProcessingScope& operator=(const ProcessingScope&) = delete;
+
+   private:
+    PointerInputModule& m_module;
+    bool m_outer;
+  };
   // A press on an object whose select handler is not the selected object deselects.
   void DeselectIfSelectionChanged(GameObject* currentOverGo, BaseEventData& pointerEvent);
 
@@ -77,6 +96,8 @@ class PointerInputModule : public BaseInputModule {
 
  private:
   MouseState m_MouseState;
+  bool m_processing = false;
+  bool m_clearPending = false;
 };
 
 }  // namespace engine

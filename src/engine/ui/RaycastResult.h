@@ -17,7 +17,7 @@ struct RaycastResult {
   float distance = 0.0f;
   // The order the raycaster found it in.
   float index = 0.0f;
-  // Draw order within the root canvas: higher is drawn later, so nearer the viewer.
+  // Draw order among the raycaster's hits: higher is drawn later, so nearer the viewer.
   int depth = 0;
   int sortingLayer = 0;
   int sortingOrder = 0;
