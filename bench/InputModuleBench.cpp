@@ -3,7 +3,8 @@
 // every row a drag handler) with 10 fingers moving at once, so each frame raycasts 10 pointers
 // and sends their enter, exit and drag events. Against it, a bare loop that hit-tests the same 2,000
 // screen rectangles for the same 10 points and keeps the frontmost. Reports nanoseconds per frame
-// for both and frame/bare.
+// for both and the frame's cost over the bare loop's. The two alternate which runs first, so
+// neither always meets a warm or a cold machine.
 
 #include <benchmark/benchmark.h>
 
@@ -169,20 +170,29 @@ void BM_InputModuleFrame(benchmark::State& state) {
   std::int64_t checksum = 0;
   double frameSeconds = 0;
   double bareSeconds = 0;
+  bool moduleFirst = true;
   for (auto _ : state) {
-    const double f = RunFrames(frame);
+    double f;
+    if (moduleFirst) {
+      f = RunFrames(frame);
+      bareSeconds += RunBare(bareFrame, checksum);
+    } else {
+      bareSeconds += RunBare(bareFrame, checksum);
+      f = RunFrames(frame);
+    }
+    moduleFirst = !moduleFirst;
     frameSeconds += f;
-    bareSeconds += RunBare(bareFrame, checksum);
     state.SetIterationTime(f);
   }
   benchmark::DoNotOptimize(checksum);
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.counters["frame_ns"] = benchmark::Counter(frameSeconds / frames * 1e9);
   state.counters["bare_ns"] = benchmark::Counter(bareSeconds / frames * 1e9);
+  // How many times the bare loop's time a frame takes.
   state.counters["frame_over_bare"] = benchmark::Counter(frameSeconds / bareSeconds);
 }
 
-BENCHMARK(BM_InputModuleFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputModuleFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
