@@ -1,6 +1,7 @@
 #include "core/GameEventManager.h"
 
 #include <array>
+#include <chrono>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -26,14 +27,22 @@ using GameEvent = GameEventManager::GameEvent;
 // First in, first out. Producers only ever push to the front queue and the main thread only ever
 // pops the back queue, and the two are exchanged whole, so a vector with a read position is enough.
 // Clearing keeps the array, so the queues stop allocating once they have grown.
+// A queued event and where its arguments go once it is dispatched.
+struct Record {
+  GameEvent event;
+  // Raised in a batch: its arguments go back to a batch producer to be freed there (the thread
+  // that made them), or are freed on the main thread a step later.
+  bool handBack = false;
+};
+
 class EventQueue {
  public:
   std::size_t Size() const { return m_items.size() - m_head; }
   bool Empty() const { return m_head == m_items.size(); }
-  void Push(GameEvent&& event) { m_items.push_back(std::move(event)); }
-  void Push(GameEventTypes type, GameEventArgs&& args) { m_items.emplace_back(type, std::move(args)); }
-  GameEvent PopFront() {
-    GameEvent event = std::move(m_items[m_head++]);
+  void Push(GameEvent&& event, bool handBack) { m_items.push_back({std::move(event), handBack}); }
+  void Push(GameEventTypes type, GameEventArgs&& args) { m_items.push_back({GameEvent(type, std::move(args)), false}); }
+  Record PopFront() {
+    Record event = std::move(m_items[m_head++]);
     if (m_head == m_items.size()) Clear();
     return event;
   }
@@ -47,7 +56,7 @@ class EventQueue {
   }
 
  private:
-  std::vector<GameEvent> m_items;
+  std::vector<Record> m_items;
   std::size_t m_head = 0;
 };
 
@@ -101,6 +110,10 @@ struct BusState {
   // dispatched it.
   std::atomic<int> pendingCount{0};
   EventQueue eventQueue;  // producers append here
+  // Dispatched batch events with their arguments, for the next batch producer to free (handed
+  // over at the end of a step); what nobody took by the end of the next step the main thread frees.
+  std::vector<GameEvent> handBack;
+  std::atomic<int> handBackCount{0};  // handBack's size, written under the lock
 
   // Where waiting producers sleep. `waiters` lets the main thread skip the wake-up when nobody
   // sleeps; it and the states waited on are sequentially consistent, so a wake-up is never lost.
@@ -112,6 +125,9 @@ struct BusState {
   std::atomic<std::thread::id> mainThreadID{};
 
   EventQueue eventBackQueue;  // the main thread drains this one
+  std::vector<GameEvent> dispatchedBatchEvents;  // this step's, for handBack
+  std::chrono::steady_clock::time_point offeredSince;  // when the oldest in handBack was offered
+  int idleSteps = 0;  // steps without new batch events since the last offer
   std::array<std::vector<GameEventCallback>, GameEventTypeCount> eventMap;  // filled by InitManager
   bool eventMapFilled = false;
   bool draining = false;  // the per-frame step is running
@@ -127,11 +143,15 @@ void ResetBusForTests() {
   {
     std::lock_guard lock(s.eventLock);
     s.eventQueue.Clear();
+    s.handBack.clear();
+    s.handBackCount = 0;
     s.overflowWarned = false;
     s.frontCount = 0;
     s.pendingCount = 0;
   }
   s.eventBackQueue.Clear();
+  s.dispatchedBatchEvents.clear();
+  s.idleSteps = 0;
   for (auto& list : s.eventMap) list.clear();
   s.eventMapFilled = false;
   s.draining = false;
@@ -148,6 +168,34 @@ std::vector<GameEventCallback>& CallbackList(BusState& s, GameEventTypes eventTy
 }
 
 bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// End of a step: this step's dispatched batch events join what is offered to the producers. What
+// no producer takes while the offer grows beyond two queues' worth, or for a second, the main
+// thread frees itself, so arguments are never held for long.
+void OfferDispatchedBatchEvents(BusState& s) {
+  if (s.dispatchedBatchEvents.empty()) {
+    // Nothing new: the lock is taken only to free what has waited too long.
+    if (s.handBackCount.load(std::memory_order_relaxed) == 0) return;
+    if (++s.idleSteps < 64 || std::chrono::steady_clock::now() - s.offeredSince <= std::chrono::seconds(1)) return;
+  }
+  s.idleSteps = 0;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(s.eventLock);
+    if (s.handBack.empty()) {
+      s.handBack.swap(s.dispatchedBatchEvents);
+      s.offeredSince = now;
+    } else {
+      for (GameEvent& event : s.dispatchedBatchEvents) s.handBack.push_back(std::move(event));
+      if (s.handBack.size() > 2 * static_cast<std::size_t>(GameEventManager::QueuedCount) ||
+          now - s.offeredSince > std::chrono::seconds(1)) {
+        s.handBack.swap(s.dispatchedBatchEvents);
+      }
+    }
+    s.handBackCount.store(static_cast<int>(s.handBack.size()), std::memory_order_relaxed);
+  }
+  s.dispatchedBatchEvents.clear();
+}
 
 // After a change a waiter may be waiting for (room, an empty bus, a stop flag).
 void Notify(BusState& s) {
@@ -286,22 +334,29 @@ bool GameEventManager::RaiseEvents(EventBatch& batch, const std::atomic<bool>& s
     return true;
   }
   const bool onMainThread = IsMainThread();
+  const std::size_t total = batch.size();  // the batch's array may take other events below
   std::size_t next = 0;
-  while (next < batch.size()) {
+  while (next < total) {
     {
       std::lock_guard lock(s.eventLock);
       if (stop.load()) return false;
-      std::size_t room = batch.size() - next;
+      std::size_t room = total - next;
       if (!onMainThread) {
         const std::size_t size = s.eventQueue.Size();
         const auto bound = static_cast<std::size_t>(QueuedCount);
         room = size >= bound ? 0 : std::min(room, bound - size);
       }
-      for (std::size_t end = next + room; next < end; ++next) s.eventQueue.Push(std::move(batch[next]));
+      for (std::size_t end = next + room; next < end; ++next) s.eventQueue.Push(std::move(batch[next]), true);
       s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
       s.pendingCount.fetch_add(static_cast<int>(room));
+      if (next == total && s.handBackCount.load(std::memory_order_relaxed) != 0) {
+        // The batch's array takes the dispatched events; they are freed below, on this thread.
+        batch.clear();
+        batch.swap(s.handBack);
+        s.handBackCount.store(0, std::memory_order_relaxed);
+      }
     }
-    if (next < batch.size()) {
+    if (next < total) {
       WaitFor(s, [&] { return s.frontCount.load() < QueuedCount || stop.load(); });
     }
   }
@@ -410,6 +465,7 @@ void GameEventManager::DispatchQueued() {
         s.pendingCount.fetch_sub(dispatched);
         Notify(s);
       }
+      OfferDispatchedBatchEvents(s);
       s.draining = false;
     }
   } guard{s};
@@ -417,14 +473,15 @@ void GameEventManager::DispatchQueued() {
   // Each event leaves the queue before it is dispatched; its arguments go with it.
   auto drain = [&]() {
     while (!s.eventBackQueue.Empty()) {
-      const GameEvent event = s.eventBackQueue.PopFront();
+      Record record = s.eventBackQueue.PopFront();
       ++guard.dispatched;
       // A queued event counts as dispatched whatever happens, so a bad record never blocks the queue.
       try {
-        RaiseEventNow(event.eventType, event.args);
+        RaiseEventNow(record.event.eventType, record.event.args);
       } catch (const std::exception& e) {
         engine::Log::Error(e.what());
       }
+      if (record.handBack) s.dispatchedBatchEvents.push_back(std::move(record.event));
       if (!EnableEventFiring()) return false;
     }
     return true;
