@@ -43,6 +43,12 @@ inline void CopyMatch(std::uint8_t* out, std::size_t p, std::size_t distance, st
   }
 }
 
+// The fast road of level 3: input enough for the longest item (4 bytes) or literal run (31 bytes)
+// plus a 32-byte literal copy, and output room for the longest match (258 bytes), its 16-byte
+// chunk overshoot and the 4 bytes a match must leave before the end.
+constexpr std::ptrdiff_t kFastInput = 40;
+constexpr std::size_t kFastOutput = 258 + 16 + 4 + 16;
+
 template <int Level>
 Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::uint8_t* const out,
                   const std::size_t size) noexcept {
@@ -73,6 +79,69 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
       ip += 4;
     }
     const std::ptrdiff_t left = end - ip;
+
+    if constexpr (Level == 3) {
+      // Far from both ends (the bulk of a block): any item with its longest literal run can be
+      // read and any match with its chunk overshoot written without a check of its own. Near an
+      // end the general road below takes over.
+      if (left >= kFastInput && size - p >= kFastOutput) {
+        if (w & 1) {
+          const std::uint32_t f = Load32(ip);
+          std::size_t distance;
+          std::size_t length;
+          switch (f & 3) {
+            case 0:
+              ip += 1;
+              distance = (f & 0xFF) >> 2;
+              length = 3;
+              break;
+            case 1:
+              ip += 2;
+              distance = (f & 0xFFFF) >> 2;
+              length = 3;
+              break;
+            case 2:
+              ip += 2;
+              distance = (f & 0xFFFF) >> 6;
+              length = ((f >> 2) & 0xF) + 3;
+              break;
+            default:
+              if ((f & 0x7C) != 0) {
+                ip += 3;
+                distance = (f & 0xFFFFFF) >> 7;
+                length = ((f >> 2) & 0x1F) + 2;
+              } else {
+                ip += 4;
+                distance = f >> 15;
+                length = ((f >> 7) & 0xFF) + 3;
+              }
+              break;
+          }
+          if (distance < 3 || distance > p) return Result::BadReference;
+          std::uint8_t* d = out + p;
+          if (distance >= 16) {
+            // Each 16-byte chunk reads only bytes written before it.
+            const std::uint8_t* src = d - distance;
+            std::memcpy(d, src, 16);
+            for (std::size_t i = 16; i < length; i += 16) std::memcpy(d + i, src + i, 16);
+          } else {
+            CopyMatch(out, p, distance, length, size);
+          }
+          p += length;
+          w >>= 1;
+        } else {
+          std::size_t n = static_cast<std::size_t>(std::countr_zero(w));
+          if (n > 31) n = 31;  // a corrupt control word without sentinel
+          // Up to 32 bytes, whatever the run: the input and the output have room for them.
+          std::memcpy(out + p, ip, 16);
+          std::memcpy(out + p + 16, ip + 16, 16);
+          p += n;
+          ip += n;
+          w >>= n;
+        }
+        continue;
+      }
+    }
 
     if (w & 1) {
       std::size_t length;
