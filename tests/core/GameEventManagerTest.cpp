@@ -488,6 +488,41 @@ TEST_F(GameEventManagerTest, ABatchArrivesInOrderInPartsThatFitTheQueue) {
   EXPECT_EQ(r.Numbers(), Range(0, GameEventManager::QueuedCount));
 }
 
+// The arguments of a dispatched batch event go back to the batch producer, which frees them on
+// its own thread at its next hand-over.
+TEST_F(GameEventManagerTest, ABatchProducerFreesTheArgumentsItMade) {
+  const auto type = GameEventTypes::EngineViewChange;
+  Recorder r;
+  GameEventManager::RegisterEvent(type, r.Callback());
+  std::atomic<bool> stop{false};
+  std::atomic<int> step{0};
+  std::thread::id freedOn;
+  std::thread::id producerThread;
+  Producer producer([&] {
+    producerThread = std::this_thread::get_id();
+    GameEventManager::EventBatch batch;
+    std::shared_ptr<int> watched(new int(1), [&](int* p) {
+      freedOn = std::this_thread::get_id();
+      delete p;
+    });
+    batch.emplace_back(type, GameEventArgs{Value(1), Value::FromObject(std::move(watched))});
+    GameEventManager::RaiseEvents(batch, stop);
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    batch.emplace_back(type, Args(2));
+    GameEventManager::RaiseEvents(batch, stop);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return step.load() == 1; }));
+  Frame();
+  EXPECT_EQ(r.Numbers(), std::vector<int>{1});
+  EXPECT_EQ(freedOn, std::thread::id{});  // held for the producer
+  step = 2;
+  ASSERT_TRUE(WaitUntil([&] { return producer.Done(); }));
+  EXPECT_EQ(freedOn, producerThread);
+  Frame();
+  EXPECT_EQ(r.Numbers(), (std::vector<int>{1, 2}));
+}
+
 // An end raised on the main thread never overtakes what is still queued; with nothing queued it
 // is dispatched inside the call.
 TEST_F(GameEventManagerTest, AnEndRaisedBehindQueuedEventsWaitsForThem) {
