@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <mutex>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Exceptions.h"
@@ -43,6 +41,7 @@ struct HttpTransfer {
   bool headersTooLarge = false;
   bool startFailed = false;
   bool lengthAnnounced = false;
+  bool ending = false;        // collected by the pump for finishing
   double startTime = 0.0;     // engine real time at Send
   Stopwatch blockingClock;
 
@@ -514,11 +513,15 @@ void WebRequest::Pump() {
     HttpTransfer* raw = nullptr;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
     for (const auto& t : s.active) {
-      if (t.get() == raw) ended.emplace_back(t, msg->data.result);
+      if (t.get() == raw && !t->ending) {
+        t->ending = true;
+        ended.emplace_back(t, msg->data.result);
+      }
     }
   }
   const double now = Time::RealtimeSinceStartup();
   for (const auto& t : s.active) {
+    if (t->ending || t->blocking) continue;  // a transfer that ended in time is not timed out
     if (!t->owner || t->abortWanted || t->startFailed) {
       if (t->abortWanted && t->error.empty()) t->error = kAbortedError;
       ended.emplace_back(t, CURLE_OK);
