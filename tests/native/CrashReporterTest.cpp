@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -70,6 +71,8 @@ struct CrashCase {
   const char* name;
   void (*crash)();
 };
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.label; }
 
 const CrashCase kCrashCases[] = {
     {"BadWrite", SIGSEGV, "SIGSEGV", BadWrite},
