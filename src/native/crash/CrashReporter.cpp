@@ -219,8 +219,7 @@ std::vector<std::pair<unsigned long, fs::path>> CrashFiles(const fs::path& folde
     const std::string name = it->path().filename().string();
     // The names "crash-<n>-<k>.txt" made when moving aside count by their first number.
     std::string base = name;
-    if (const auto dash = name.find('-', 6); dash != std::string::npos && name.size() > 4)
-      base = name.substr(0, dash) + ".txt";
+    if (const auto dash = name.find('-', 6); dash != std::string::npos) base = name.substr(0, dash) + ".txt";
     if (unsigned long number = CrashNumber(base); number != 0) files.emplace_back(number, it->path());
   }
   std::sort(files.begin(), files.end());
