@@ -1,7 +1,7 @@
 #include "launch/DefaultStartup.h"
 
-#include "core/SingletonRegistry.h"
 #include "engine/core/ComponentRegistry.h"
+#include "script/LuaLauncher.h"
 
 namespace kx {
 
@@ -14,17 +14,8 @@ void DefaultStartup::ShowSocketError(const std::string& err_msg) {
 
 void DefaultStartup::SureSocketError() {
   if (engine::GameObject* dialog = socketErrorDialog.Get()) dialog->SetActive(false);
-  if (ChangeAccount()) ChangeAccount()();
-}
-
-std::function<void()>& DefaultStartup::ChangeAccount() {
-  static std::function<void()> hook;
-  static const bool registered = [] {
-    SingletonRegistry::Register([] { ChangeAccount() = nullptr; });
-    return true;
-  }();
-  (void)registered;
-  return hook;
+  LuaLauncher::ChangeAccountType = 1;
+  LuaLauncher::ChangeAccount();
 }
 
 void DefaultStartup::Register() {

@@ -2,7 +2,6 @@
 // The launcher screen's controller, on the main camera of the launcher scene "main". So far it
 // owns the socket-error dialog that the server connection shows through it.
 
-#include <functional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -21,11 +20,9 @@ class DefaultStartup : public engine::ScriptComponent {
 
   // With the dialog set: the message goes into its text and the dialog is shown; otherwise nothing.
   void ShowSocketError(const std::string& err_msg);
-  // The dialog's confirmation: hides it and asks the launcher script to change account.
+  // The dialog's confirmation: hides it, records why the account changes
+  // (LuaLauncher::ChangeAccountType = 1) and asks the launcher script to change account.
   void SureSocketError();
-
-  // How the confirmation reaches the launcher script (the launcher installs it).
-  static std::function<void()>& ChangeAccount();
 
   static void Register();
 

@@ -5,7 +5,6 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "launch/DefaultStartup.h"
 #include "net/LuaNetworkManager.h"
 #include "replica/NetObjectManager.h"
 #include "resources/ResourceManager.h"
@@ -80,11 +79,7 @@ void LuaLauncher::EnsureResetRegistered() {
   (void)registered;
 }
 
-void LuaLauncher::InitManager() {
-  EnsureResetRegistered();
-  // The launcher screen's socket-error confirmation asks the script to change account.
-  DefaultStartup::ChangeAccount() = [] { LuaLauncher::ChangeAccount(); };
-}
+void LuaLauncher::InitManager() { EnsureResetRegistered(); }
 
 void LuaLauncher::Start() { StartCoroutine(StartTask()); }
 
@@ -163,11 +158,13 @@ void LuaLauncher::CacheLuaData(const std::string& key, const std::string& tab_st
 }
 
 void LuaLauncher::ResetLuaCache() {
+  // The script may cache, reset or hand back again from inside the call: it walks a snapshot taken
+  // and cleared first, and pairs cached meanwhile wait for the next hand-back.
+  std::map<std::string, std::string> snapshot;
+  snapshot.swap(s_cacheDict);
   const ScriptFunction hand = s_resetLuaCache;
-  if (hand.IsAlive()) {
-    for (const auto& [key, value] : s_cacheDict) hand.Call<void>(key, value);
-  }
-  s_cacheDict.clear();
+  if (!hand.IsAlive()) return;
+  for (const auto& [key, value] : snapshot) hand.Call<void>(key, value);
 }
 
 void LuaLauncher::Reset() {

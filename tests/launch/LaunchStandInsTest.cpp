@@ -26,6 +26,7 @@
 #include "platform/SafeAreaHelper.h"
 #include "platform/ScreenCapruerUtil.h"
 #include "resources/ResourceManager.h"
+#include "script/LuaLauncher.h"
 #include "support/TestSupport.h"
 #include "vfs/PhysFS.h"
 
@@ -121,11 +122,12 @@ TEST_F(LaunchTest, SocketErrorDialogShowsTheMessageOnlyWhenItIsSet) {
   EXPECT_TRUE(dialog->IsActiveSelf());
   EXPECT_EQ(text->GetText(), "连接断开");
 
-  int changes = 0;
-  kx::DefaultStartup::ChangeAccount() = [&changes] { ++changes; };
+  // The confirmation hides the dialog and records the socket error as the reason of the account
+  // change (the launcher script's ChangeAccount, without a script here, does nothing).
+  kx::LuaLauncher::ChangeAccountType = 0;
   startup->SureSocketError();
   EXPECT_FALSE(dialog->IsActiveSelf());
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(kx::LuaLauncher::ChangeAccountType, 1);
 }
 
 TEST_F(LaunchTest, FallbackSdkAnswersItsOwnKeysAndTheEmptyStringForTheRest) {

@@ -3,6 +3,7 @@
 // reset, after which only the two kept functions still reach the old machine.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -143,6 +144,43 @@ TEST_F(LuaLauncherTest, GameReadyResetHandsTheCacheBackInKeyOrderThenEmptiesIt) 
   EXPECT_EQ(LuaLauncher::cache_dict().at("hero"), "{}");
 }
 
+// The hand-back walks what was cached when it began: pairs the script caches meanwhile (a key being
+// handed back included) wait for the next hand-back, which may come from inside the call.
+TEST_F(LuaLauncherTest, PairsCachedDuringTheHandBackWaitForTheNextOne) {
+  LuaLauncher::Instance()->m_luaStr = R"(
+    function GameReadyReset() record('gameReadyReset') end
+    function ResetLuaCache(key, value)
+      record(key .. '=' .. value)
+      if value == '1' then
+        LuaLauncher.CacheLuaData(key, 'later')
+        LuaLauncher.CacheLuaData('c', '3')
+      end
+      if key == 'b' and value == '2' and nested then LuaLauncher.GameReadyReset() end
+    end
+  )";
+  LuaLauncher::Initialize();
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "handed back again from inside" : "left for the next call");
+    StartRecording();
+    Run(std::string("nested = ") + (nested ? "true" : "false"));
+    LuaLauncher::CacheLuaData("b", "2");
+    LuaLauncher::CacheLuaData("a", "1");
+    LuaLauncher::GameReadyReset();
+    if (nested) {
+      EXPECT_EQ(Calls(), "gameReadyReset,a=1,b=2,gameReadyReset,a=later,c=3");
+      EXPECT_TRUE(LuaLauncher::cache_dict().empty());
+    } else {
+      EXPECT_EQ(Calls(), "gameReadyReset,a=1,b=2");
+      const std::map<std::string, std::string> waiting{{"a", "later"}, {"c", "3"}};
+      EXPECT_EQ(LuaLauncher::cache_dict(), waiting);
+      StartRecording();
+      LuaLauncher::ResetLuaCache();
+      EXPECT_EQ(Calls(), "a=later,c=3");
+      EXPECT_TRUE(LuaLauncher::cache_dict().empty());
+    }
+  }
+}
+
 TEST_F(LuaLauncherTest, AfterResetOnlyTheKeptFunctionsReachTheOldMachine) {
   PlaceLauncher(kFullScript);
   Frames(2);
@@ -161,7 +199,10 @@ TEST_F(LuaLauncherTest, AfterResetOnlyTheKeptFunctionsReachTheOldMachine) {
   EXPECT_EQ(Calls(), "");  // no Update, no GameReady until the script runs again
 
   LuaLauncher::ChangeAccount();
-  kx::DefaultStartup::ChangeAccount()();  // the socket-error dialog's confirmation
+  EXPECT_EQ(LuaLauncher::ChangeAccountType, 1);
+  // The socket-error dialog's confirmation records why (1) before the script runs.
+  LuaLauncher::ChangeAccountType = 7;
+  engine::GameObject::Create("Main Camera")->AddComponent<kx::DefaultStartup>()->SureSocketError();
   EXPECT_EQ(LuaLauncher::ChangeAccountType, 2);
 
   // The launcher screen's re-entry: the script runs in the new machine and gets the cache back.
