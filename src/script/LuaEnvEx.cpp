@@ -50,10 +50,77 @@ int HostSearcher(lua_State* L) {
   return 1;
 }
 
+// The scripts' `load`: the standard one with the mode forced to text, so a precompiled chunk (which
+// the Lua VM does not verify) never loads. Upvalue 1 is the standard `load`; the arguments are
+// chunk, chunk name, mode (ignored), environment.
+int TextOnlyLoad(lua_State* L) {
+  const int argc = lua_gettop(L);
+  if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TFUNCTION) {
+    return luaL_typeerror(L, 1, "string or function");
+  }
+  lua_settop(L, 4);  // absent arguments become nil slots, so the pushes below never alias them
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushliteral(L, "t");
+  // An environment only when one was passed: an explicit nil would become the chunk's _ENV.
+  const int passed = argc >= 4 ? 4 : 3;
+  if (passed == 4) lua_pushvalue(L, 4);
+  lua_call(L, passed, LUA_MULTRET);
+  return lua_gettop(L) - 4;
+}
+
+void Remove(lua_State* L, int table, const char* const* names) {
+  for (; *names != nullptr; ++names) {
+    lua_pushnil(L);
+    lua_setfield(L, table, *names);
+  }
+}
+
 }  // namespace
 
 LuaEnvEx::LuaEnvEx(const lua::Binder& binder) : lua::LuaEnv(binder), m_loaders(std::make_shared<LuaLoaderList>()) {
   InstallSearchers();
+  RestrictLibraries();
+}
+
+void LuaEnvEx::RestrictLibraries() {
+  lua_State* L = State();
+  lua::VmCore::CallScope scope(*Core());
+  lua::StackGuard guard(L);
+
+  lua_pushglobaltable(L);
+  const int globals = lua_gettop(L);
+  lua_getfield(L, globals, "load");
+  lua_pushcclosure(L, &TextOnlyLoad, 1);
+  lua_setfield(L, globals, "load");
+  static const char* const kGlobals[] = {"loadfile", "dofile", "io", nullptr};
+  Remove(L, globals, kGlobals);
+
+  // os keeps its clock and dates; nothing that touches files, processes or the environment.
+  if (lua_getfield(L, globals, "os") == LUA_TTABLE) {
+    static const char* const kOs[] = {"execute", "remove", "rename", "tmpname", "exit", "getenv", nullptr};
+    Remove(L, lua_gettop(L), kOs);
+  }
+  lua_pop(L, 1);
+
+  if (lua_getfield(L, globals, "package") == LUA_TTABLE) {
+    const int package = lua_gettop(L);
+    static const char* const kPackage[] = {"loadlib", nullptr};
+    Remove(L, package, kPackage);
+    // require("io") must not hand the library back.
+    if (lua_getfield(L, package, "loaded") == LUA_TTABLE) {
+      static const char* const kLoaded[] = {"io", nullptr};
+      Remove(L, lua_gettop(L), kLoaded);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+
+  // The io library's default files stay reachable through the registry otherwise
+  // (debug.getregistry), and with them the file methods.
+  static const char* const kRegistry[] = {"_IO_input", "_IO_output", nullptr};
+  Remove(L, LUA_REGISTRYINDEX, kRegistry);
 }
 
 void LuaEnvEx::InstallSearchers() {

@@ -9,6 +9,10 @@
 // chunk's text, or none to let the next loader try. Chunks load in text mode only. A module no
 // loader finds fails as `require` fails for a module that is not found.
 //
+// The standard libraries are there but for what reaches the machine: `load` takes text chunks only
+// (whatever mode is asked), and `loadfile`, `dofile`, `io`, `os.execute`, `os.remove`, `os.rename`,
+// `os.tmpname`, `os.exit`, `os.getenv` and `package.loadlib` are absent (docs/lua-modules.md).
+//
 // Main thread only.
 
 #include <cstdint>
@@ -40,6 +44,7 @@ class LuaEnvEx : public lua::LuaEnv {
 
  private:
   void InstallSearchers();
+  void RestrictLibraries();
 
   // Shared with the state (the host searcher holds it), so the searcher never outlives its list.
   std::shared_ptr<LuaLoaderList> m_loaders;

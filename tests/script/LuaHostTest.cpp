@@ -93,6 +93,38 @@ TEST_F(LuaHostTest, DeinitializeDropsTheSubscribersAndDisposesTheEnvironment) {
   EXPECT_THROW(LuaManager::InitLuaFramework(), kx::InvalidOperationException);
 }
 
+// Application end: the host object's destruction is the host's teardown, whether C++ or a script
+// destroys it; a later Initialize starts afresh with a new host object.
+TEST_F(LuaHostTest, DestroyingTheHostObjectDeinitializes) {
+  const struct {
+    const char* name;
+    void (*destroy)();
+  } cases[] = {
+      {"at once from C++", [] { engine::Object::DestroyImmediate(LuaManager::GetInstance()->GetGameObject()); }},
+      {"by a script, at the end of its frame", [] {
+         Run("LuaManager.update:Add(function() Object.Destroy(LuaManager.instance.gameObject) end)");
+         Frames(1);
+       }},
+  };
+  StartHost();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("ticks = 0 LuaManager.update:Add(function() ticks = ticks + 1 end)");
+    const std::shared_ptr<kx::lua::VmCore> core = Env().Core();
+    c.destroy();
+    EXPECT_EQ(LuaManager::GetInstance(), nullptr);
+    EXPECT_EQ(LuaManager::GetLuaEnv(), nullptr);
+    EXPECT_EQ(LuaManager::update.Count(), 0);
+    EXPECT_TRUE(core->IsClosed());
+    Frames(1);
+    EXPECT_EQ(HostObjects(), 0);
+
+    LuaManager::Initialize();
+    EXPECT_EQ(HostObjects(), 1);
+    EXPECT_TRUE(Eval<bool>("ticks == nil"));
+  }
+}
+
 TEST_F(LuaHostTest, TryDisposeKeepsAnEnvironmentWhoseCallbacksAreHeld) {
   StartHost();
   kx::LuaEnvEx& env = Env();
@@ -183,6 +215,37 @@ TEST_F(LuaHostTest, PackageSearchersHoldOnlyThePreloadSearcherAndTheHostLoaders)
   EXPECT_EQ(Eval<std::string>("package.path .. package.cpath"), "");
   EXPECT_EQ(ErrorOf("require('socket')"),
             "[string \"test\"]:1: module 'socket' not found:\n\tno field package.preload['socket']\n\tno host loader has 'socket'");
+}
+
+// Scripts come from content only: load compiles text and never a precompiled chunk, and nothing
+// reaches the machine's files, processes or environment; the rest of the libraries stay.
+TEST_F(LuaHostTest, TheScriptsLoadTextOnlyAndReachNoFilesOrProcesses) {
+  StartHost();
+  const char* const absent[] = {"loadfile",   "dofile",     "io",         "os.execute",
+                                "os.remove",  "os.rename",  "os.tmpname", "os.exit",
+                                "os.getenv",  "package.loadlib", "package.loaded.io",
+                                "debug.getregistry()._IO_output", "debug.getregistry()._IO_input"};
+  for (const char* name : absent) EXPECT_TRUE(Eval<bool>(std::string(name) + " == nil")) << name;
+  const char* const present[] = {"os.time",      "os.clock",    "os.date",       "string.format", "string.dump",
+                                 "table.concat", "math.floor",  "utf8.char",     "coroutine.wrap", "require",
+                                 "load",         "pcall",       "debug.traceback"};
+  for (const char* name : present) EXPECT_TRUE(Eval<bool>("type(" + std::string(name) + ") == 'function'")) << name;
+
+  // Text chunks load as before, whatever mode is asked for, with or without an environment.
+  EXPECT_EQ(Eval<int>("load('return 1 + 2')()"), 3);
+  EXPECT_EQ(Eval<int>("load('return x', 'c', 't', {x = 5})()"), 5);
+  EXPECT_EQ(Eval<int>("load('return 4', 'c', 'b')()"), 4);
+  EXPECT_EQ(Eval<int>("load(coroutine.wrap(function() coroutine.yield('return ') coroutine.yield('6') end))()"), 6);
+  EXPECT_EQ(Eval<std::string>("select(2, load('return +', '=bad'))"), "bad:1: unexpected symbol near '+'");
+  // A precompiled chunk is refused, not run.
+  const std::string binary = "local dumped = string.dump(function() return 1 end) ";
+  EXPECT_EQ(Eval<std::string>("(function() " + binary + "return select(2, load(dumped)) end)()"),
+            "attempt to load a binary chunk (mode is 't')");
+  EXPECT_EQ(Eval<std::string>("(function() " + binary + "return select(2, load(dumped, 'd', 'b')) end)()"),
+            "attempt to load a binary chunk (mode is 't')");
+  EXPECT_EQ(ErrorOf("load(42)"),
+            "[string \"test\"]:1: bad argument #1 to 'load' (string or function expected, got number)");
+  EXPECT_NE(ErrorOf("require('io')").find("module 'io' not found"), std::string::npos);
 }
 
 // The launcher runs the framework twice; require answers the second time from its cache.
