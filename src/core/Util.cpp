@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/render/Screen.h"
 #include "platform/FQPerf.h"
 #include "platform/ScreenCapruerUtil.h"
@@ -82,10 +83,10 @@ void Util::UpdateDesignContentScale() {
     const float designAspect = static_cast<float>(gw) / static_cast<float>(gh);
     if (designAspect < screenAspect) {
       const float widened = screenAspect * static_cast<float>(gh);
-      gw = static_cast<int>(std::floor(widened));
+      gw = engine::Mathf::FloorToInt(widened);  // saturating: a zero-height display is infinitely wide
     } else if (designAspect > screenAspect) {
       const float heightened = static_cast<float>(gw) / screenAspect;
-      gh = static_cast<int>(std::floor(heightened));
+      gh = engine::Mathf::FloorToInt(heightened);
     }
     const float ratio = static_cast<float>(gw) / w;
     if (ratio < 1.0f) {

@@ -13,6 +13,7 @@ namespace kx {
 namespace {
 
 using engine::Object;
+using lua::ObjectArg;
 using lua::Out;
 using lua::Pick;
 
@@ -31,15 +32,15 @@ void BindLuaApi(lua::Binder& binder) {
       .StaticMethod("SetParent", &LuaApi::SetParent)
       .StaticMethod("SetSiblingIndex", &LuaApi::SetSiblingIndex)
       .StaticMethod("SetLayer", &LuaApi::SetLayer)
-      .StaticMethod("GetComponent", Pick<engine::Component*(Object*, const lua::TypeToken&, bool)>(&LuaApi::GetComponent))
-      .Overload(Pick<engine::Component*(Object*, const std::string&)>(&LuaApi::GetComponent))
+      .StaticMethod("GetComponent", Pick<engine::Component*(const ObjectArg&, const lua::TypeToken&, bool)>(&LuaApi::GetComponent))
+      .Overload(Pick<engine::Component*(const ObjectArg&, const std::string&)>(&LuaApi::GetComponent))
       .StaticMethod("SetActive", &LuaApi::SetActive)
       .StaticMethod("SetActiveNegate", &LuaApi::SetActiveNegate)
       .StaticMethod("UISetActive", &LuaApi::UISetActive)
       // By count, then by Lua type: a number takes the float form, a string the text form.
-      .StaticMethod("SetText", Pick<void(Object*, float)>(&LuaApi::SetText))
-      .Overload(Pick<void(Object*, const std::string&)>(&LuaApi::SetText))
-      .Overload(Pick<void(Object*, const std::string&, const std::string&)>(&LuaApi::SetText))
+      .StaticMethod("SetText", Pick<void(const ObjectArg&, float)>(&LuaApi::SetText))
+      .Overload(Pick<void(const ObjectArg&, const std::string&)>(&LuaApi::SetText))
+      .Overload(Pick<void(const ObjectArg&, const std::string&, const std::string&)>(&LuaApi::SetText))
       .StaticMethod("SetTimeText", &LuaApi::SetTimeText)
       .StaticMethod("SetPosition", &LuaApi::SetPosition)
       .StaticMethod("GetPosition", &LuaApi::GetPosition)
@@ -69,8 +70,8 @@ void BindLuaApi(lua::Binder& binder) {
       .StaticMethod("SetUIImage", &LuaApi::SetUIImage)
       .StaticMethod("GetSprite", Pick<engine::Sprite*(engine::Sprite*)>(&LuaApi::GetSprite))
       .Overload(Pick<engine::Sprite*(engine::Texture2D*)>(&LuaApi::GetSprite))
-      .StaticMethod("SetGraphicColor", Pick<void(Object*, float, float, float)>(&LuaApi::SetGraphicColor))
-      .Overload(Pick<void(Object*, const std::string&)>(&LuaApi::SetGraphicColor))
+      .StaticMethod("SetGraphicColor", Pick<void(const ObjectArg&, float, float, float)>(&LuaApi::SetGraphicColor))
+      .Overload(Pick<void(const ObjectArg&, const std::string&)>(&LuaApi::SetGraphicColor))
       .StaticMethod("SetGraphicAlpha", &LuaApi::SetGraphicAlpha)
       .StaticMethod("SetGraphicRaycastTarget", &LuaApi::SetGraphicRaycastTarget)
       .StaticMethod("SetUIGrayEnabled", &LuaApi::SetUIGrayEnabled)

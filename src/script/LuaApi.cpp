@@ -12,6 +12,7 @@
 #include "engine/math/ColorUtility.h"
 #include "engine/ui/Graphic.h"
 #include "engine/core/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/animation/ParticleSystem.h"
 #include "engine/animation/ParticleSystemRenderer.h"
 #include "engine/physics/Physics.h"
@@ -31,48 +32,79 @@ namespace {
 constexpr float kFloatCacheLimit = 65535.0f;
 constexpr int kTimeCacheLimit = 65536;
 
-engine::Transform* GetTransform(engine::Object* obj) {
-  if (engine::Object::IsAlive(obj)) {
-    if (auto* t = dynamic_cast<engine::Transform*>(obj)) return t;
-    if (auto* go = dynamic_cast<engine::GameObject*>(obj)) return go->GetTransform();
-    if (auto* c = dynamic_cast<engine::Component*>(obj); engine::IsScriptComponent(c)) return c->GetTransform();
-  }
-  throw InvalidCastException("obj 不是 transform!");
+using lua::ObjectArg;
+
+// A destroyed object of a kind that resolves: what it resolved to is gone.
+bool ResolvesWhenGone(const ObjectArg& obj) {
+  return obj.gone == ObjectArg::Gone::Transform || obj.gone == ObjectArg::Gone::GameObject ||
+         obj.gone == ObjectArg::Gone::ScriptComponent;
 }
 
-engine::GameObject* GetGameObject(engine::Object* obj) {
-  if (engine::Object::IsAlive(obj)) {
-    if (auto* go = dynamic_cast<engine::GameObject*>(obj)) return go;
-    if (auto* t = dynamic_cast<engine::Transform*>(obj)) return t->GetGameObject();
-    if (auto* c = dynamic_cast<engine::Component*>(obj); engine::IsScriptComponent(c)) return c->GetGameObject();
+// The transform of obj; null when it is gone (obj, or the transform, destroyed).
+engine::Transform* GetTransform(const ObjectArg& obj) {
+  engine::Transform* t = nullptr;
+  if (engine::Object* o = obj.object) {
+    if (auto* transform = dynamic_cast<engine::Transform*>(o)) {
+      t = transform;
+    } else if (auto* go = dynamic_cast<engine::GameObject*>(o)) {
+      t = go->GetTransform();
+    } else if (auto* c = dynamic_cast<engine::Component*>(o); engine::IsScriptComponent(c)) {
+      t = c->GetTransform();
+    } else {
+      throw InvalidCastException("obj 不是 transform!");
+    }
+  } else if (!ResolvesWhenGone(obj)) {
+    throw InvalidCastException("obj 不是 transform!");
   }
-  throw InvalidCastException("obj 不是 gameObject");
+  return engine::Object::IsAlive(t) ? t : nullptr;
 }
 
-// obj itself when it is a T, else the T on its scene object (null when it has none).
+// The scene object of obj; null when it is gone.
+engine::GameObject* GetGameObject(const ObjectArg& obj) {
+  engine::GameObject* go = nullptr;
+  if (engine::Object* o = obj.object) {
+    if (auto* g = dynamic_cast<engine::GameObject*>(o)) {
+      go = g;
+    } else if (auto* t = dynamic_cast<engine::Transform*>(o)) {
+      go = t->GetGameObject();
+    } else if (auto* c = dynamic_cast<engine::Component*>(o); engine::IsScriptComponent(c)) {
+      go = c->GetGameObject();
+    } else {
+      throw InvalidCastException("obj 不是 gameObject");
+    }
+  } else if (!ResolvesWhenGone(obj)) {
+    throw InvalidCastException("obj 不是 gameObject");
+  }
+  return engine::Object::IsAlive(go) ? go : nullptr;
+}
+
+// obj itself when it is a T, else the T on its scene object; null when it has none or is gone
+// (a destroyed T included).
 template <class T>
-T* ComponentOf(engine::Object* obj) {
-  if (auto* t = dynamic_cast<T*>(obj); t != nullptr && engine::Object::IsAlive(t)) return t;
+T* ComponentOf(const ObjectArg& obj) {
+  if (obj.IsGone()) return nullptr;
+  if (auto* t = dynamic_cast<T*>(obj.object)) return t;
   engine::GameObject* go = GetGameObject(obj);
   return go != nullptr ? go->GetComponent<T>() : nullptr;
 }
 
-// The transform of obj, null when it has been destroyed.
-engine::Transform* LiveTransform(engine::Object* obj) {
-  engine::Transform* t = GetTransform(obj);
-  return engine::Object::IsAlive(t) ? t : nullptr;
-}
-
 // For the members where a plain transform counts as gone.
-engine::RectTransform* OptionalRect(engine::Object* obj) {
-  return dynamic_cast<engine::RectTransform*>(LiveTransform(obj));
+engine::RectTransform* OptionalRect(const ObjectArg& obj) {
+  return dynamic_cast<engine::RectTransform*>(GetTransform(obj));
 }
 
-// For the members that need a rect transform.
-engine::RectTransform* RequireRect(engine::Object* obj) {
-  auto* rect = dynamic_cast<engine::RectTransform*>(GetTransform(obj));
+// For the members that need a rect transform: null when it is gone, an error for a plain one.
+engine::RectTransform* RequireRect(const ObjectArg& obj) {
+  engine::Transform* t = GetTransform(obj);
+  if (t == nullptr) return nullptr;
+  auto* rect = dynamic_cast<engine::RectTransform*>(t);
   if (rect == nullptr) throw InvalidCastException("obj 不是 RectTransform");
   return rect;
+}
+
+// Truncated toward zero, saturating at the int range; 0 for NaN.
+int TruncateToInt(float value) {
+  return value >= 0.0f ? engine::Mathf::FloorToInt(value) : engine::Mathf::CeilToInt(value);
 }
 
 engine::Sprite* WholeTextureSprite(engine::Texture2D* texture) {
@@ -92,7 +124,8 @@ engine::Sprite* SpriteFor(engine::Object* objB, bool nameAfterTexture) {
 }
 
 template <class I>
-I* ApplyImage(engine::Object* objA, engine::Object* objB, bool isNativeSize, bool nameAfterTexture) {
+I* ApplyImage(const ObjectArg& objA, engine::Object* objB, bool isNativeSize, bool nameAfterTexture) {
+  if (objA.IsGone()) return nullptr;
   I* image = ComponentOf<I>(objA);
   if (image == nullptr) throw NullReferenceException("objA has no image component");
   engine::Sprite* sprite = SpriteFor(objB, nameAfterTexture);
@@ -122,24 +155,25 @@ engine::Transform* LuaApi::GlobalFindTransform(const std::string& name) {
   return go != nullptr ? go->GetTransform() : nullptr;
 }
 
-engine::Transform* LuaApi::FindTransform(engine::Object* obj, const std::string& name) {
-  return GetTransform(obj)->Find(name);
+engine::Transform* LuaApi::FindTransform(const ObjectArg& obj, const std::string& name) {
+  engine::Transform* t = GetTransform(obj);
+  return t != nullptr ? t->Find(name) : nullptr;
 }
 
-engine::GameObject* LuaApi::FindGameObject(engine::Object* obj, const std::string& name) {
+engine::GameObject* LuaApi::FindGameObject(const ObjectArg& obj, const std::string& name) {
   engine::Transform* t = FindTransform(obj, name);
   return t != nullptr ? t->GetGameObject() : nullptr;
 }
 
-engine::Text* LuaApi::FindChild_Text(engine::Object* parent, const std::string& name) {
+engine::Text* LuaApi::FindChild_Text(const ObjectArg& parent, const std::string& name) {
   engine::Transform* t = FindTransform(parent, name);
   return t != nullptr ? t->GetComponent<engine::Text>() : nullptr;
 }
 
-engine::Transform* LuaApi::FindTransformByIndex(engine::Object* obj, int i) {
+engine::Transform* LuaApi::FindTransformByIndex(const ObjectArg& obj, int i) {
   engine::Transform* t = GetTransform(obj);
   if (i < 1) throw ArgumentOutOfRangeException("the child index counts from 1", "i");
-  if (i > t->ChildCount()) return nullptr;
+  if (t == nullptr || i > t->ChildCount()) return nullptr;
   return t->GetChild(i - 1);
 }
 
@@ -159,48 +193,57 @@ engine::Object* LuaApi::Instantiate(engine::Object* obj, const std::optional<std
   return clone;
 }
 
-void LuaApi::Destroy(engine::Object* obj) { engine::Object::Destroy(GetGameObject(obj)); }
+void LuaApi::Destroy(const ObjectArg& obj) {
+  if (engine::GameObject* go = GetGameObject(obj)) engine::Object::Destroy(go);
+}
 
 void LuaApi::DontDestoryOnLoad(engine::Object* gameObject) { engine::Object::DontDestroyOnLoad(gameObject); }
 
-void LuaApi::SetParent(engine::Object* objA, engine::Object* objB, bool worldPositionStays) {
+void LuaApi::SetParent(const ObjectArg& objA, const ObjectArg& objB, bool worldPositionStays) {
   engine::Transform* child = GetTransform(objA);
-  engine::Transform* parent = objB != nullptr ? GetTransform(objB) : nullptr;
-  if (!engine::Object::IsAlive(child) || (objB != nullptr && !engine::Object::IsAlive(parent))) return;
+  // None is the scene root; a destroyed parent is not, and the child stays where it is.
+  engine::Transform* parent = objB.IsNone() ? nullptr : GetTransform(objB);
+  if (child == nullptr || (!objB.IsNone() && parent == nullptr)) return;
   child->SetParent(parent, worldPositionStays);
 }
 
-void LuaApi::SetSiblingIndex(engine::Object* obj, int index) { GetTransform(obj)->SetSiblingIndex(index); }
+void LuaApi::SetSiblingIndex(const ObjectArg& obj, int index) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetSiblingIndex(index);
+}
 
-void LuaApi::SetLayer(engine::Object* trans, int layer) { SetLayerRecursive(GetTransform(trans), layer); }
+void LuaApi::SetLayer(const ObjectArg& trans, int layer) {
+  if (engine::Transform* t = GetTransform(trans)) SetLayerRecursive(t, layer);
+}
 
-engine::Component* LuaApi::GetComponent(engine::Object* obj, const lua::TypeToken& type, bool isAdd) {
+engine::Component* LuaApi::GetComponent(const ObjectArg& obj, const lua::TypeToken& type, bool isAdd) {
   engine::GameObject* go = GetGameObject(obj);
   if (!type) throw ArgumentNullException("GetComponent needs a component class", "type");
+  if (go == nullptr) return nullptr;
   for (engine::Component* component : go->GetAllComponents()) {
     if (engine::Object::IsAlive(component) && type.IsInstance(component)) return component;
   }
   return isAdd ? go->AddComponent(type.Name()) : nullptr;
 }
 
-engine::Component* LuaApi::GetComponent(engine::Object* obj, const std::string& classname) {
-  return GetGameObject(obj)->GetComponent(classname);
+engine::Component* LuaApi::GetComponent(const ObjectArg& obj, const std::string& classname) {
+  engine::GameObject* go = GetGameObject(obj);
+  return go != nullptr ? go->GetComponent(classname) : nullptr;
 }
 
 // --- Active state
 
-void LuaApi::SetActive(engine::Object* obj, bool value) {
+void LuaApi::SetActive(const ObjectArg& obj, bool value) {
   engine::GameObject* go = GetGameObject(obj);
-  if (go->IsActiveSelf() != value) go->SetActive(value);
+  if (go != nullptr && go->IsActiveSelf() != value) go->SetActive(value);
 }
 
-void LuaApi::SetActiveNegate(engine::Object* obj) {
-  engine::GameObject* go = GetGameObject(obj);
-  go->SetActive(!go->IsActiveSelf());
+void LuaApi::SetActiveNegate(const ObjectArg& obj) {
+  if (engine::GameObject* go = GetGameObject(obj)) go->SetActive(!go->IsActiveSelf());
 }
 
-void LuaApi::UISetActive(engine::Object* obj, bool value) {
+void LuaApi::UISetActive(const ObjectArg& obj, bool value) {
   engine::GameObject* go = GetGameObject(obj);
+  if (go == nullptr) return;
   if (auto* canvas = go->GetComponent<engine::Canvas>()) {
     if (canvas->IsEnabled() != value) canvas->SetEnabled(value);
     return;
@@ -210,11 +253,11 @@ void LuaApi::UISetActive(engine::Object* obj, bool value) {
 
 // --- Texts
 
-void LuaApi::SetText(engine::Object* obj, const std::string& content) {
+void LuaApi::SetText(const ObjectArg& obj, const std::string& content) {
   if (auto* text = ComponentOf<engine::Text>(obj)) text->SetText(content);
 }
 
-void LuaApi::SetText(engine::Object* obj, float content) {
+void LuaApi::SetText(const ObjectArg& obj, float content) {
   auto* text = ComponentOf<engine::Text>(obj);
   if (text == nullptr) return;
   // NaN has no place in an ordered cache; it is formatted each time like the large numbers.
@@ -227,7 +270,7 @@ void LuaApi::SetText(engine::Object* obj, float content) {
   text->SetText(it->second);
 }
 
-void LuaApi::SetTimeText(engine::Object* obj, int content) {
+void LuaApi::SetTimeText(const ObjectArg& obj, int content) {
   auto* text = ComponentOf<UIText>(obj);
   if (text == nullptr) return;
   if (!text->GetTimeFormat()) {
@@ -246,125 +289,131 @@ void LuaApi::SetTimeText(engine::Object* obj, int content) {
   text->SetText(it->second);
 }
 
-void LuaApi::SetText(engine::Object* parent, const std::string& textname, const std::string& content) {
+void LuaApi::SetText(const ObjectArg& parent, const std::string& textname, const std::string& content) {
   if (engine::Text* text = FindChild_Text(parent, textname)) text->SetText(content);
 }
 
 // --- Transforms
 
-void LuaApi::SetPosition(engine::Object* obj, float x, float y, float z) {
-  if (engine::Transform* t = LiveTransform(obj)) t->SetPosition({x, y, z});
+void LuaApi::SetPosition(const ObjectArg& obj, float x, float y, float z) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetPosition({x, y, z});
 }
 
-engine::Vector3 LuaApi::GetPosition(engine::Object* obj) {
-  engine::Transform* t = LiveTransform(obj);
+engine::Vector3 LuaApi::GetPosition(const ObjectArg& obj) {
+  engine::Transform* t = GetTransform(obj);
   return t != nullptr ? t->GetPosition() : engine::Vector3::Zero();
 }
 
-void LuaApi::SetLocalPositionX(engine::Object* obj, float x) {
-  if (engine::Transform* t = LiveTransform(obj)) {
+void LuaApi::SetLocalPositionX(const ObjectArg& obj, float x) {
+  if (engine::Transform* t = GetTransform(obj)) {
     engine::Vector3 p = t->GetLocalPosition();
     p.x = x;
     t->SetLocalPosition(p);
   }
 }
 
-void LuaApi::SetLocalPositionY(engine::Object* obj, float y) {
-  if (engine::Transform* t = LiveTransform(obj)) {
+void LuaApi::SetLocalPositionY(const ObjectArg& obj, float y) {
+  if (engine::Transform* t = GetTransform(obj)) {
     engine::Vector3 p = t->GetLocalPosition();
     p.y = y;
     t->SetLocalPosition(p);
   }
 }
 
-void LuaApi::SetLocalPositionZ(engine::Object* obj, float z) {
-  if (engine::Transform* t = LiveTransform(obj)) {
+void LuaApi::SetLocalPositionZ(const ObjectArg& obj, float z) {
+  if (engine::Transform* t = GetTransform(obj)) {
     engine::Vector3 p = t->GetLocalPosition();
     p.z = z;
     t->SetLocalPosition(p);
   }
 }
 
-void LuaApi::SetLocalPositionXY(engine::Object* obj, float x, float y) {
-  if (engine::Transform* t = LiveTransform(obj)) t->SetLocalPosition({x, y, t->GetLocalPosition().z});
+void LuaApi::SetLocalPositionXY(const ObjectArg& obj, float x, float y) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetLocalPosition({x, y, t->GetLocalPosition().z});
 }
 
-engine::Vector2 LuaApi::GetLocalPositionXY(engine::Object* obj) {
-  engine::Transform* t = LiveTransform(obj);
+engine::Vector2 LuaApi::GetLocalPositionXY(const ObjectArg& obj) {
+  engine::Transform* t = GetTransform(obj);
   if (t == nullptr) return engine::Vector2::Zero();
   return {t->GetLocalPosition().x, t->GetLocalPosition().y};
 }
 
-float LuaApi::GetLocalPositionX(engine::Object* obj) {
-  engine::Transform* t = LiveTransform(obj);
+float LuaApi::GetLocalPositionX(const ObjectArg& obj) {
+  engine::Transform* t = GetTransform(obj);
   return t != nullptr ? t->GetLocalPosition().x : 0.0f;
 }
 
-void LuaApi::SetLocalEulerAngles(engine::Object* obj, float x, float y, float z) {
-  if (engine::Transform* t = LiveTransform(obj)) t->SetLocalEulerAngles({x, y, z});
+void LuaApi::SetLocalEulerAngles(const ObjectArg& obj, float x, float y, float z) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetLocalEulerAngles({x, y, z});
 }
 
-engine::Vector3 LuaApi::GetLocalEulerAngles(engine::Object* obj) {
-  engine::Transform* t = LiveTransform(obj);
+engine::Vector3 LuaApi::GetLocalEulerAngles(const ObjectArg& obj) {
+  engine::Transform* t = GetTransform(obj);
   return t != nullptr ? t->GetLocalEulerAngles() : engine::Vector3::Zero();
 }
 
-void LuaApi::SetLocalScale(engine::Object* obj, float s) {
-  if (engine::Transform* t = LiveTransform(obj)) t->SetLocalScale({s, s, s});
+void LuaApi::SetLocalScale(const ObjectArg& obj, float s) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetLocalScale({s, s, s});
 }
 
-void LuaApi::SetLocalScaleXY(engine::Object* obj, float x, float y) {
-  if (engine::Transform* t = LiveTransform(obj)) t->SetLocalScale({x, y, t->GetLocalScale().z});
+void LuaApi::SetLocalScaleXY(const ObjectArg& obj, float x, float y) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetLocalScale({x, y, t->GetLocalScale().z});
 }
 
-void LuaApi::SetLocalScaleXYZ(engine::Object* obj, float x, float y, float z) {
-  if (engine::Transform* t = LiveTransform(obj)) t->SetLocalScale({x, y, z});
+void LuaApi::SetLocalScaleXYZ(const ObjectArg& obj, float x, float y, float z) {
+  if (engine::Transform* t = GetTransform(obj)) t->SetLocalScale({x, y, z});
 }
 
-engine::Vector3 LuaApi::GetLocalScale(engine::Object* obj) {
-  engine::Transform* t = LiveTransform(obj);
+engine::Vector3 LuaApi::GetLocalScale(const ObjectArg& obj) {
+  engine::Transform* t = GetTransform(obj);
   return t != nullptr ? t->GetLocalScale() : engine::Vector3::One();
 }
 
 // --- Rect transforms
 
-void LuaApi::SetUIPivot(engine::Object* obj, float x, float y) {
+void LuaApi::SetUIPivot(const ObjectArg& obj, float x, float y) {
   if (engine::RectTransform* rect = OptionalRect(obj)) rect->SetPivot({x, y});
 }
 
-float LuaApi::GetAnchoredPositionX(engine::Object* obj) {
+float LuaApi::GetAnchoredPositionX(const ObjectArg& obj) {
   engine::RectTransform* rect = OptionalRect(obj);
   return rect != nullptr ? rect->GetAnchoredPosition().x : 0.0f;
 }
 
-engine::Vector3 LuaApi::GetAnchoredPosition(engine::Object* obj) {
+engine::Vector3 LuaApi::GetAnchoredPosition(const ObjectArg& obj) {
   engine::RectTransform* rect = OptionalRect(obj);
   if (rect == nullptr) return engine::Vector3::Zero();
   const engine::Vector2 p = rect->GetAnchoredPosition();
   return {p.x, p.y, 0.0f};
 }
 
-void LuaApi::SetAnchoredPosition(engine::Object* obj, float x, float y) {
+void LuaApi::SetAnchoredPosition(const ObjectArg& obj, float x, float y) {
   if (engine::RectTransform* rect = OptionalRect(obj)) rect->SetAnchoredPosition({x, y});
 }
 
-void LuaApi::SetSizeDeltaXY(engine::Object* obj, int width, int height) {
+void LuaApi::SetSizeDeltaXY(const ObjectArg& obj, int width, int height) {
   engine::RectTransform* rect = RequireRect(obj);
+  if (rect == nullptr) return;
   engine::Vector2 size = rect->GetSizeDelta();
   if (width != -1) size.x = static_cast<float>(width);
   if (height != -1) size.y = static_cast<float>(height);
   rect->SetSizeDelta(size);
 }
 
-void LuaApi::GetSizeDeltaXY(engine::Object* obj, int& width, int& height) {
-  const engine::Vector2 size = RequireRect(obj)->GetSizeDelta();
-  width = static_cast<int>(size.x);
-  height = static_cast<int>(size.y);
+void LuaApi::GetSizeDeltaXY(const ObjectArg& obj, int& width, int& height) {
+  width = 0;
+  height = 0;
+  engine::RectTransform* rect = RequireRect(obj);
+  if (rect == nullptr) return;
+  const engine::Vector2 size = rect->GetSizeDelta();
+  width = TruncateToInt(size.x);
+  height = TruncateToInt(size.y);
 }
 
 // The pivot point stays where it is: the corners move apart in the pivot's proportions.
-void LuaApi::SetRectTransformSize(engine::Object* obj, float width, float height) {
+void LuaApi::SetRectTransformSize(const ObjectArg& obj, float width, float height) {
   engine::RectTransform* rect = RequireRect(obj);
+  if (rect == nullptr) return;
   const engine::Rect current = rect->GetRect();
   const engine::Vector2 pivot = rect->GetPivot();
   const float dw = width - current.width;
@@ -375,9 +424,13 @@ void LuaApi::SetRectTransformSize(engine::Object* obj, float width, float height
   rect->SetOffsetMax({offsetMax.x + dw * (1.0f - pivot.x), offsetMax.y + dh * (1.0f - pivot.y)});
 }
 
-void LuaApi::GetWorldCorners(engine::Object* obj, engine::Vector3& v1, engine::Vector3& v2, engine::Vector3& v3,
+void LuaApi::GetWorldCorners(const ObjectArg& obj, engine::Vector3& v1, engine::Vector3& v2, engine::Vector3& v3,
                              engine::Vector3& v4) {
   engine::RectTransform* rect = RequireRect(obj);
+  if (rect == nullptr) {
+    v1 = v2 = v3 = v4 = engine::Vector3::Zero();
+    return;
+  }
   if (fourCorners.size() < 4) fourCorners.resize(4);
   engine::Vector3 corners[4];
   rect->GetWorldCorners(corners);
@@ -388,8 +441,9 @@ void LuaApi::GetWorldCorners(engine::Object* obj, engine::Vector3& v1, engine::V
   v4 = fourCorners[3];
 }
 
-bool LuaApi::ContainPositionXY(engine::Object* obj, float x, float y) {
+bool LuaApi::ContainPositionXY(const ObjectArg& obj, float x, float y) {
   engine::RectTransform* rect = RequireRect(obj);
+  if (rect == nullptr) return false;
   const engine::Vector3 local = rect->GetLocalPosition();
   const engine::Rect r = rect->GetRect();
   const float left = local.x + r.x;
@@ -397,17 +451,17 @@ bool LuaApi::ContainPositionXY(engine::Object* obj, float x, float y) {
   return left <= x && x <= left + r.width && bottom <= y && y <= bottom + r.height;
 }
 
-bool LuaApi::ContainPosition(engine::Object* obj, const engine::Vector3& pos) {
+bool LuaApi::ContainPosition(const ObjectArg& obj, const engine::Vector3& pos) {
   return ContainPositionXY(obj, pos.x, pos.y);
 }
 
 // --- Images, colours and interface state
 
-engine::Image* LuaApi::SetImage(engine::Object* objA, engine::Object* objB, bool isNativeSize) {
+engine::Image* LuaApi::SetImage(const ObjectArg& objA, engine::Object* objB, bool isNativeSize) {
   return ApplyImage<engine::Image>(objA, objB, isNativeSize, true);
 }
 
-UIImage* LuaApi::SetUIImage(engine::Object* objA, engine::Object* objB, bool isNativeSize) {
+UIImage* LuaApi::SetUIImage(const ObjectArg& objA, engine::Object* objB, bool isNativeSize) {
   return ApplyImage<UIImage>(objA, objB, isNativeSize, false);
 }
 
@@ -416,11 +470,11 @@ engine::Sprite* LuaApi::GetSprite(engine::Texture2D* texture) {
   return WholeTextureSprite(texture);
 }
 
-void LuaApi::SetGraphicColor(engine::Object* obj, float r, float g, float b) {
+void LuaApi::SetGraphicColor(const ObjectArg& obj, float r, float g, float b) {
   if (auto* graphic = ComponentOf<engine::Graphic>(obj)) graphic->SetColor(engine::Color(r, g, b, 1.0f));
 }
 
-void LuaApi::SetGraphicColor(engine::Object* obj, const std::string& c) {
+void LuaApi::SetGraphicColor(const ObjectArg& obj, const std::string& c) {
   auto* graphic = ComponentOf<engine::Graphic>(obj);
   if (graphic == nullptr) return;
   engine::Color parsed(0.0f, 0.0f, 0.0f, 1.0f);
@@ -428,7 +482,7 @@ void LuaApi::SetGraphicColor(engine::Object* obj, const std::string& c) {
   graphic->SetColor(engine::Color(parsed.r, parsed.g, parsed.b, 1.0f));
 }
 
-void LuaApi::SetGraphicAlpha(engine::Object* obj, float a) {
+void LuaApi::SetGraphicAlpha(const ObjectArg& obj, float a) {
   auto* graphic = ComponentOf<engine::Graphic>(obj);
   if (graphic == nullptr) return;
   engine::Color color = graphic->GetColor();
@@ -436,11 +490,11 @@ void LuaApi::SetGraphicAlpha(engine::Object* obj, float a) {
   graphic->SetColor(color);
 }
 
-void LuaApi::SetGraphicRaycastTarget(engine::Object* obj, bool raycastTarget) {
+void LuaApi::SetGraphicRaycastTarget(const ObjectArg& obj, bool raycastTarget) {
   if (auto* graphic = ComponentOf<engine::Graphic>(obj)) graphic->SetRaycastTarget(raycastTarget);
 }
 
-void LuaApi::SetUIGrayEnabled(engine::Object* obj, bool enabled) {
+void LuaApi::SetUIGrayEnabled(const ObjectArg& obj, bool enabled) {
   engine::RectTransform* rect = dynamic_cast<engine::RectTransform*>(GetTransform(obj));
   if (rect == nullptr || rect->GetGameObject() == nullptr) return;
   engine::GameObject* go = rect->GetGameObject();
@@ -448,19 +502,22 @@ void LuaApi::SetUIGrayEnabled(engine::Object* obj, bool enabled) {
   for (UIText* text : go->GetComponentsInChildren<UIText>(true)) text->SetGray(enabled);
 }
 
-void LuaApi::SetUIInteractable(engine::Object* obj, bool interactable) {
+void LuaApi::SetUIInteractable(const ObjectArg& obj, bool interactable) {
   if (auto* selectable = ComponentOf<engine::Selectable>(obj)) selectable->SetInteractable(interactable);
 }
 
-void LuaApi::SetSortingOrder(engine::Object* obj, int order) {
-  auto* canvas = GetGameObject(obj)->GetComponent<engine::Canvas>();
+void LuaApi::SetSortingOrder(const ObjectArg& obj, int order) {
+  engine::GameObject* go = GetGameObject(obj);
+  if (go == nullptr) return;
+  auto* canvas = go->GetComponent<engine::Canvas>();
   if (canvas == nullptr) throw NullReferenceException("obj has no Canvas");
   canvas->SetOverrideSorting(true);
   canvas->SetSortingOrder(order);
 }
 
-void LuaApi::UpdateSortingOrder(engine::Object* obj, int value) {
+void LuaApi::UpdateSortingOrder(const ObjectArg& obj, int value) {
   engine::GameObject* go = GetGameObject(obj);
+  if (go == nullptr) return;
   std::shared_ptr<std::vector<engine::ParticleSystem*>> systems = KX::ListPool<engine::ParticleSystem*>::Get();
   *systems = go->GetComponentsInChildren<engine::ParticleSystem>(false);
   for (engine::ParticleSystem* system : *systems) {
@@ -500,7 +557,7 @@ void LuaApi::WorldToScreenPoint(engine::Camera* cam, float x, float y, float z, 
   pos_y = screen.y;
 }
 
-float LuaApi::GetAnimatorClipLength(engine::Object* obj, const std::string& clipName) {
+float LuaApi::GetAnimatorClipLength(const ObjectArg& obj, const std::string& clipName) {
   auto* animator = ComponentOf<engine::Animator>(obj);
   if (animator == nullptr || clipName.empty()) return -1.0f;
   engine::RuntimeAnimatorController* controller = animator->GetRuntimeAnimatorController();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "ApiTestSupport.h"
@@ -70,12 +71,109 @@ TEST_F(LuaApiTest, ResolversTakeTransformsObjectsAndScriptComponentsOnly) {
       {"LuaApi.SetSortingOrder(camera, 2)", "obj 不是 gameObject"},
   };
   for (const auto& c : cases) {
-    EXPECT_NE(ErrorOf(c.statements).find(c.error), std::string::npos) << c.statements;
+    EXPECT_EQ(ErrorOf(c.statements), c.error) << c.statements;
   }
   EXPECT_TRUE(go->IsActiveSelf());  // the failing call changed nothing
   EXPECT_EQ(go->GetLayer(), 0);
   EXPECT_EQ(ErrorOf("LuaApi.SetLocalPositionX(cam.transform, 2) LuaApi.SetActive(cam, true)"), "");
   EXPECT_FLOAT_EQ(go->GetTransform()->GetLocalPosition().x, 2.0f);
+}
+
+// A destroyed object is not none: what it resolved to is gone, so setters do nothing, getters give
+// their defaults and finders none, whether the script holds the object, its transform or one of
+// its script components. None and destroyed objects of other kinds stay errors.
+TEST_F(LuaApiTest, OnDestroyedObjectsSettersDoNothingAndGettersGiveTheirDefaults) {
+  GameObject* parent = GameObject::Create("parent");
+  GameObject* child = GameObject::Create("child");
+  child->GetTransform()->SetParent(parent->GetTransform());
+  GameObject* gone = GameObject::Create("gone");
+  engine::RectTransform::Require(gone)->SetSizeDelta({30, 40});
+  gone->AddComponent<kx::UIText>();
+  GameObject::Create("goneChild")->GetTransform()->SetParent(gone->GetTransform());
+  GameObject* camera = GameObject::Create("goneCam");
+  camera->AddComponent<engine::Camera>();
+  Run("parent = GameObject.Find('parent') child = GameObject.Find('parent/child') gone = GameObject.Find('gone')"
+      " goneTransform = gone.transform goneText = gone:GetComponent('UIText')"
+      " goneCam = GameObject.Find('goneCam'):GetComponent('Camera')");
+  // Outside a frame the objects' memory goes at once: only the scripts' handles are left.
+  engine::Object::DestroyImmediate(gone);
+  engine::Object::DestroyImmediate(camera);
+
+  const char* const setters[] = {
+      "SetPosition(o, 1, 2, 3)",   "SetLocalPositionX(o, 1)",     "SetLocalPositionY(o, 1)",
+      "SetLocalPositionZ(o, 1)",   "SetLocalPositionXY(o, 1, 2)", "SetLocalEulerAngles(o, 1, 2, 3)",
+      "SetLocalScale(o, 2)",       "SetLocalScaleXY(o, 1, 2)",    "SetLocalScaleXYZ(o, 1, 2, 3)",
+      "SetUIPivot(o, 0, 0)",       "SetAnchoredPosition(o, 1, 1)", "SetSizeDeltaXY(o, 1, 1)",
+      "SetRectTransformSize(o, 1, 1)", "SetSiblingIndex(o, 0)",   "SetLayer(o, 3)",
+      "SetActive(o, false)",       "SetActiveNegate(o)",          "UISetActive(o, false)",
+      "SetText(o, 'x')",           "SetText(o, 5)",               "SetText(o, 'label', 'x')",
+      "SetTimeText(o, 5)",         "SetGraphicColor(o, 1, 1, 1)", "SetGraphicColor(o, '#ff0000')",
+      "SetGraphicAlpha(o, 0)",     "SetGraphicRaycastTarget(o, false)", "SetUIGrayEnabled(o, true)",
+      "SetUIInteractable(o, false)", "SetSortingOrder(o, 2)",     "UpdateSortingOrder(o, 2)",
+      "SetImage(o, nil, false)",   "SetParent(o, parent, false)", "SetParent(o, nil, false)",
+      "Destroy(o)",
+  };
+  // Each getter's default, as a Lua expression that must hold.
+  const char* const getters[] = {
+      "LuaApi.GetPosition(o) == Vector3.zero",
+      "LuaApi.GetLocalPositionXY(o) == Vector2.zero",
+      "LuaApi.GetLocalPositionX(o) == 0",
+      "LuaApi.GetLocalEulerAngles(o) == Vector3.zero",
+      "LuaApi.GetLocalScale(o) == Vector3.one",
+      "LuaApi.GetAnchoredPositionX(o) == 0",
+      "LuaApi.GetAnchoredPosition(o) == Vector3.zero",
+      "select('#', LuaApi.GetSizeDeltaXY(o)) == 2 and LuaApi.GetSizeDeltaXY(o) == 0 and select(2, LuaApi.GetSizeDeltaXY(o)) == 0",
+      "select(4, LuaApi.GetWorldCorners(o)) == Vector3.zero",
+      "LuaApi.ContainPositionXY(o, 0, 0) == false",
+      "LuaApi.FindTransform(o, 'goneChild') == nil",
+      "LuaApi.FindGameObject(o, 'goneChild') == nil",
+      "LuaApi.FindChild_Text(o, 'goneChild') == nil",
+      "LuaApi.FindTransformByIndex(o, 1) == nil",
+      "LuaApi.GetComponent(o, UIText, true) == nil",
+      "LuaApi.GetComponent(o, 'UIText') == nil",
+      "LuaApi.GetAnimatorClipLength(o, 'walk') == -1",
+  };
+  for (const char* held : {"gone", "goneTransform", "goneText"}) {
+    SCOPED_TRACE(held);
+    Run(std::string("o = ") + held);
+    EXPECT_TRUE(Eval<bool>("o ~= nil and o:IsNull()"));  // the script's handle to a destroyed object
+    for (const char* setter : setters) EXPECT_EQ(ErrorOf(std::string("LuaApi.") + setter), "") << setter;
+    for (const char* getter : getters) EXPECT_TRUE(Eval<bool>(getter)) << getter;
+  }
+  EXPECT_EQ(child->GetTransform()->GetParent(), parent->GetTransform());
+
+  // A destroyed parent is not the scene root: the child stays where it is. None is the root.
+  Run("LuaApi.SetParent(child, gone, false) LuaApi.SetParent(child, goneTransform, true)");
+  EXPECT_EQ(child->GetTransform()->GetParent(), parent->GetTransform());
+  Run("LuaApi.SetParent(child, nil, false)");
+  EXPECT_EQ(child->GetTransform()->GetParent(), nullptr);
+
+  // The index is checked before the object; a destroyed camera is no more a transform than a live one.
+  EXPECT_EQ(ErrorOf("LuaApi.FindTransformByIndex(gone, 0)"), "the child index counts from 1");
+  EXPECT_EQ(ErrorOf("LuaApi.SetPosition(goneCam, 1, 2, 3)"), "obj 不是 transform!");
+  EXPECT_EQ(ErrorOf("LuaApi.SetActive(goneCam, true)"), "obj 不是 gameObject");
+  EXPECT_EQ(ErrorOf("LuaApi.SetPosition(nil, 1, 2, 3)"), "obj 不是 transform!");
+}
+
+// Sizes come back truncated toward zero and saturated at the int range, NaN as 0.
+TEST_F(LuaApiTest, SizeDeltaIntegersSaturate) {
+  GameObject* go = GameObject::Create("r");
+  engine::RectTransform* rect = engine::RectTransform::Require(go);
+  Run("r = GameObject.Find('r')");
+  const struct {
+    float x, y;
+    int w, h;
+  } cases[] = {
+      {100.7f, -2.7f, 100, -2},
+      {3e9f, -3e9f, 2147483647, -2147483647 - 1},
+      {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0, 2147483647},
+  };
+  for (const auto& c : cases) {
+    rect->SetSizeDelta({c.x, c.y});
+    Run("w, h = LuaApi.GetSizeDeltaXY(r)");
+    EXPECT_EQ(Eval<int>("w"), c.w) << c.x;
+    EXPECT_EQ(Eval<int>("h"), c.h) << c.y;
+  }
 }
 
 TEST_F(LuaApiTest, FindingCountsChildrenFromOneAndFollowsPaths) {
@@ -91,7 +189,7 @@ TEST_F(LuaApiTest, FindingCountsChildrenFromOneAndFollowsPaths) {
   EXPECT_EQ(Eval<std::string>("LuaApi.FindTransformByIndex(root, 1).gameObject.name"), "c1");
   EXPECT_EQ(Eval<std::string>("LuaApi.FindTransformByIndex(root, 3).gameObject.name"), "c3");
   EXPECT_TRUE(Eval<bool>("LuaApi.FindTransformByIndex(root, 4) == nil"));
-  EXPECT_FALSE(ErrorOf("LuaApi.FindTransformByIndex(root, 0)").empty());
+  EXPECT_EQ(ErrorOf("LuaApi.FindTransformByIndex(root, 0)"), "the child index counts from 1");
   EXPECT_EQ(Eval<std::string>("LuaApi.FindGameObject(root, 'c2/deep').name"), "deep");
   EXPECT_TRUE(Eval<bool>("LuaApi.FindGameObject(root, 'nope') == nil"));
   EXPECT_EQ(Eval<std::string>("LuaApi.GlobalFindTransform('root/c2/deep').gameObject.name"), "deep");
@@ -188,8 +286,8 @@ TEST_F(LuaApiTest, RectMembersSizeAndPlaceRectangles) {
   // A plain transform counts as gone for these, and is an error for the rest.
   Run("LuaApi.SetUIPivot(plain, 0, 0) LuaApi.SetAnchoredPosition(plain, 5, 5)");
   EXPECT_FLOAT_EQ(Eval<float>("LuaApi.GetAnchoredPositionX(plain)"), 0.0f);
-  EXPECT_FALSE(ErrorOf("LuaApi.SetSizeDeltaXY(plain, 1, 1)").empty());
-  EXPECT_FALSE(ErrorOf("LuaApi.ContainPositionXY(plain, 0, 0)").empty());
+  EXPECT_EQ(ErrorOf("LuaApi.SetSizeDeltaXY(plain, 1, 1)"), "obj 不是 RectTransform");
+  EXPECT_EQ(ErrorOf("LuaApi.ContainPositionXY(plain, 0, 0)"), "obj 不是 RectTransform");
 
   Run("LuaApi.SetAnchoredPosition(r, 10, 20)");
   EXPECT_FLOAT_EQ(Eval<float>("LuaApi.GetAnchoredPosition(r).y"), 20.0f);
@@ -289,9 +387,10 @@ TEST_F(LuaApiTest, ImagesTakeSpritesOrWholeTextureSprites) {
   EXPECT_TRUE(Eval<bool>("LuaApi.GetSprite(sp) == sp"));
   EXPECT_EQ(static_cast<engine::Image*>(uiImage)->GetSprite(), Eval<engine::Sprite*>("sp"));
 
-  EXPECT_FALSE(ErrorOf("LuaApi.SetImage(GameObject.New('bare'), tex, false)").empty());
-  EXPECT_FALSE(ErrorOf("LuaApi.SetImage(img, nil, false)").empty());
-  EXPECT_FALSE(ErrorOf("LuaApi.SetUIImage(img, tex, false)").empty());  // an Image is not a UIImage
+  EXPECT_EQ(ErrorOf("LuaApi.SetImage(GameObject.New('bare'), tex, false)"), "objA has no image component");
+  EXPECT_EQ(ErrorOf("LuaApi.SetImage(img, nil, false)"), "objB is none");
+  // An Image is not a UIImage.
+  EXPECT_EQ(ErrorOf("LuaApi.SetUIImage(img, tex, false)"), "objA has no image component");
 }
 
 TEST_F(LuaApiTest, ColoursGreyAndInteractableState) {
@@ -342,7 +441,7 @@ TEST_F(LuaApiTest, SortingOrdersOfCanvasesAndParticles) {
   EXPECT_EQ(canvas->GetSortingOrder(), 12);
   EXPECT_EQ(r1->GetSortingOrder(), 30);
   EXPECT_EQ(r2->GetSortingOrder(), 0);  // inactive systems keep theirs
-  EXPECT_FALSE(ErrorOf("LuaApi.SetSortingOrder(GameObject.New('x'), 1)").empty());
+  EXPECT_EQ(ErrorOf("LuaApi.SetSortingOrder(GameObject.New('x'), 1)"), "obj has no Canvas");
 }
 
 TEST_F(LuaApiTest, CamerasRaysAndClipLengths) {

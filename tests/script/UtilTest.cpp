@@ -115,6 +115,14 @@ TEST_F(UtilTest, DesignContentScaleFromTheDisplay) {
   Run("Util.GameWidth = 800 Util.GameHeight = 600 Util.UpdateDesignContentScale()");
   EXPECT_EQ(Util::scaleWidth, 801);
   EXPECT_EQ(Util::scaleHeight, 800);
+
+  // A widened design beyond the int range saturates: far wider than the display, so not a scaled
+  // size (a wrapped negative width would have passed for one).
+  Util::ResetForTests();
+  engine::Screen::SetResolution(16384, 1, true);
+  Run("Util.GameWidth = 1 Util.GameHeight = 2147483647 Util.UpdateDesignContentScale()");
+  EXPECT_EQ(Util::scaleWidth, 1);
+  EXPECT_EQ(Util::scaleHeight, 2147483647);
 }
 
 TEST_F(UtilTest, CutoutSizeInDesignUnits) {
@@ -152,7 +160,7 @@ TEST_F(UtilTest, ResolutionSwitchesApplyOnlyOnChange) {
 TEST_F(UtilTest, TextHelpers) {
   EXPECT_EQ(Eval<std::string>("Util.ExchangeFullChars('ＡＢｚ０９！～　Ｘ｟中文ab')"), "ABz09!~ X｟中文ab");
   EXPECT_EQ(Eval<std::string>("Util.ExchangeFullChars('')"), "");
-  EXPECT_FALSE(ErrorOf("Util.ExchangeFullChars(nil)").empty());
+  EXPECT_EQ(ErrorOf("Util.ExchangeFullChars(nil)"), "ExchangeFullChars needs a string");
 
   EXPECT_EQ(Eval<std::string>(R"(Util.SerializeStringList('a"b'))"), R"(["a\"b"])");
   const struct {
@@ -253,7 +261,8 @@ TEST_F(UtilTest, ManagerCreationFailsWithoutTheCameras) {
 TEST_F(UtilTest, ScreenShotGoesThroughTheMainCamera) {
   const fs::path file = fs::path(::testing::TempDir()) / "kx_util_shot.jpg";
   fs::remove(file);
-  EXPECT_FALSE(ErrorOf("Util.ScreenShot('" + file.string() + "')").empty());  // no manager yet
+  EXPECT_EQ(ErrorOf("Util.ScreenShot('" + file.string() + "')"),  // no manager yet
+            "Util.ScreenShot needs UtilManager's main camera");
   BuildUiScene();
   UtilManager::Instance();
   Run("Util.ScreenShot('" + file.string() + "')");

@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/ScriptComponent.h"
 #include "script/binding/Binder.h"
 #include "script/binding/Call.h"
 #include "script/binding/ScriptEvent.h"
@@ -216,6 +217,7 @@ void FillClassOps(ClassInfo& cls) {
   }
   if constexpr (kIsEngineObject<T>) {
     cls.fromObject = [](engine::Object* object) -> void* { return dynamic_cast<T*>(object); };
+    cls.scriptComponent = std::is_base_of_v<engine::ScriptComponent, T>;
   } else {
     cls.toValue = [](const std::shared_ptr<void>& object) { return Value::FromObject(std::static_pointer_cast<T>(object)); };
   }

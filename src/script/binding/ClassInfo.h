@@ -121,6 +121,9 @@ class ClassInfo {
 
   // Engine: the engine object as a pointer of this class; null when it is not one.
   void* (*fromObject)(engine::Object* object) = nullptr;
+  // Engine: the class derives from the engine's script-component base. Known from the class, so
+  // it can still be told of an object that has been destroyed (ObjectArg).
+  bool scriptComponent = false;
 
   // Boxing into a kx::Value (Shared and Struct).
   Value (*toValue)(const std::shared_ptr<void>& object) = nullptr;
