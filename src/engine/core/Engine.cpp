@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/bridge/JavaBridge.h"
 #include "engine/core/Application.h"
 #include "engine/core/ComponentLifecycle.h"
 #include "engine/core/Date.h"
@@ -138,6 +139,7 @@ void Engine::RunFrame(float dt) {
     ~FrameScope() { State().inFrame = false; }
   } scope;
 
+  JavaBridge::DeliverMessages();  // what the Java side sent since the last frame, before any input
   RunPhase(FramePhase::Input);
   RunPhase(FramePhase::EarlyUpdate);
   SceneManager::StepAsyncLoads();
@@ -164,6 +166,7 @@ void Engine::Reset() {
   s.quitting = false;
   s.inFrame = false;
   SceneManager::ResetState();
+  JavaBridge::Reset();
   Time::Reset();
   // Tests start from the defaults: settings, injected dates, random draws and ticks, stored prefs.
   Application::Reset();

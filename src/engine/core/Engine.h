@@ -1,5 +1,6 @@
 #pragma once
-// The frame loop. RunFrame(dt) runs, in order: Time::BeginFrame, the Input phase handlers, the
+// The frame loop. RunFrame(dt) runs, in order: Time::BeginFrame, the messages the Java side sent
+// (JavaBridge::DeliverMessages), the Input phase handlers, the
 // EarlyUpdate phase handlers, Start calls, Update (by execution order), the task phase
 // (TaskScheduler::ResumeFrame), the JobCompletion handlers, LateUpdate, the CanvasRebuild handlers,
 // then the end of frame: end-of-frame waits (TaskScheduler::ResumeEndOfFrame), the EndOfFrame

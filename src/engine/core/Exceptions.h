@@ -80,4 +80,11 @@ class FormatException : public Exception {
   using Exception::Exception;
 };
 
+// A failed call across the Java bridge: a class, method, field or constructor that is not there,
+// arguments or a result of the wrong kind, or an exception the Java side threw.
+class JavaException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace engine
