@@ -17,6 +17,7 @@ constexpr const char* kDefaultIdentifier = "com.kestrix.kxrt";
 
 struct State {
   std::filesystem::path root;  // empty until first use or SetRootPath
+  std::filesystem::path keyStore;  // empty: under the root
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   bool quitRequested = false;
   bool quitting = false;
@@ -74,6 +75,21 @@ std::string Application::PersistentDataPath() { return EnsureFolder(Root() / "pe
 std::string Application::TemporaryCachePath() { return EnsureFolder(Root() / "cache"); }
 
 std::string Application::StreamingAssetsPath() { return EnsureFolder(Root() / "data" / "streaming"); }
+
+std::string Application::KeyStorePath() {
+  const auto& keyStore = GetState().keyStore;
+  return (keyStore.empty() ? Root() / "keys" : keyStore).string();
+}
+
+void Application::SetKeyStorePath(const std::string& folder) {
+  if (folder.empty()) {
+    GetState().keyStore.clear();
+    return;
+  }
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(folder, ec);
+  GetState().keyStore = (ec ? std::filesystem::path(folder) : absolute).lexically_normal();
+}
 
 RuntimePlatform Application::Platform() { return GetState().platform; }
 

@@ -41,6 +41,11 @@ class Application {
   static std::string PersistentDataPath();    // root/persistent
   static std::string TemporaryCachePath();    // root/cache
   static std::string StreamingAssetsPath();   // root/data/streaming
+  // Where protected storage keeps its key: apart from the data folders, so copying or sending
+  // the cache never carries the key with it. root/keys unless set (empty restores that); not
+  // created here, since protected storage makes it readable by the owner only.
+  static std::string KeyStorePath();
+  static void SetKeyStorePath(const std::string& folder);
 
   static RuntimePlatform Platform();
   static void SetPlatform(RuntimePlatform platform);

@@ -23,6 +23,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/render/Screen.h"
+#include "engine/security/ProtectedStorage.h"
 #include "engine/core/Stopwatch.h"
 #include "engine/core/TaskScheduler.h"
 #include "engine/core/Time.h"
@@ -170,6 +171,7 @@ void Engine::Reset() {
   Time::Reset();
   // Tests start from the defaults: settings, injected dates, random draws and ticks, stored prefs.
   Application::Reset();
+  ProtectedStorage::Reset();
   PlayerPrefs::Reset();
   Date::ResetSource();
   Random::ResetSource();

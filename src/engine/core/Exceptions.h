@@ -87,4 +87,11 @@ class JavaException : public Exception {
   using Exception::Exception;
 };
 
+// Protected data that cannot be opened (tampered, damaged, foreign, under another key) or a key
+// that cannot be made or read.
+class CryptographicException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace engine
