@@ -259,7 +259,6 @@ class SoundEngine {
   std::condition_variable loaderIdle_;
   std::thread loader_;
   bool loaderStop_ = false;
-  bool loaderBusy_ = false;
   std::deque<PendingLoad> pending_;
   std::deque<Completion> completions_;
 
