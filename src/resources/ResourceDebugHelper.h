@@ -4,7 +4,9 @@
 // virtual file system. Initialize takes the app configuration's debug server and its two switches;
 // with both off it does nothing. Nothing in the client calls it, and scripts do not see it.
 //
-// Only the set-up is here so far: the mirroring itself (Sync) waits for the engine's HTTP layer.
+// Each cached copy carries the server's modification time in its own file times (see
+// EncodeFileTime), from which the weak entity tag the server gave is rebuilt, so an unchanged file is
+// answered 304 and not fetched again. Sync blocks for the whole transfer.
 //
 // Main thread only.
 
@@ -34,8 +36,27 @@ class ResourceDebugHelper {
   static bool DebugVFS() { return debugVFS; }
   static bool DebugAssets() { return debugAssets; }
 
+  // Mirror one file of the server into the asset cache, or into the file-system cache under
+  // platform + "/main/", and give its local path (whether or not a copy is there: after MaxRetry
+  // failed attempts it holds the earlier copy, if any; a copy is replaced only whole). A path that is
+  // empty, absolute or holds an empty, "." or ".." part is refused with an error line and gives "",
+  // as does a call before Initialize made the folders.
+  static std::string SyncAssets(const std::string& path);
+  static std::string SyncVFS(const std::string& path);
+
+  // The server's modification time (milliseconds since 1970-01-01 UTC) kept in a file's times so
+  // whole seconds suffice: the last-write time holds it with its last three digits zeroed, the
+  // last-access time (time mod 1000) * 1000 + (time div 1,000,000) * 1,000,000. Decode gives it back
+  // in lower-case hexadecimal, as the entity tag carries it. Both throw on a file error.
+  static void EncodeFileTime(const std::string& file, std::int64_t time);
+  static std::string DecodeFileTime(const std::string& file);
+
+  // The longest a single attempt may take, in seconds, so a stalled server cannot hold the caller.
+  static constexpr int kAttemptTimeoutSeconds = 300;
+
  private:
   static void ResetStatics();
+  static std::string Sync(const std::string& path, const std::string& cacheDir);
 
   static inline std::string cacheDirAssets;
   static inline std::string cacheDirVFS;
