@@ -1,10 +1,23 @@
 // The interface widgets that scripts reach: the grey states of images and texts, the texts'
-// time-format switch, and the panel framework (UIManager and the panels' LuaUIBehaviour).
+// time-format switch, the panel framework (UIManager and the panels' LuaUIBehaviour) and the
+// component curve tweens.
 
 #include "script/binding/Bind.h"
+#include "engine/assets/DataAsset.h"
+#include "engine/core/ComponentRegistry.h"
+#include "ui/ComponentAlphaTween.h"
+#include "ui/ComponentCurveAsset.h"
+#include "ui/ComponentPositionTween.h"
+#include "ui/ComponentRotationTween.h"
+#include "ui/ComponentScaleTween.h"
+#include "ui/ComponentTween.h"
 #include "ui/CustomInputModule.h"
 #include "ui/EventTriggerListener.h"
 #include "ui/LuaUIBehaviour.h"
+#include "ui/SimpleTween.h"
+#include "ui/TweenBezier.h"
+#include "ui/TweenSprite.h"
+#include "ui/TweenTransform.h"
 #include "ui/UIImage.h"
 #include "ui/UIManager.h"
 #include "ui/UIText.h"
@@ -45,6 +58,67 @@ void BindPanels(lua::Binder& binder) {
       .StaticMethod("LeftToCenter", &UIManager::LeftToCenter);
 }
 
+void BindComponentTweens(lua::Binder& binder) {
+  using T = ComponentTween;
+  using engine::AnimationCurve;
+  binder.Class<ComponentCurveAsset>("ComponentCurveAsset").Base<engine::DataAsset>();
+  binder.Class<T>("ComponentTween")
+      .Base<engine::Component>()
+      .Method("Play", Pick<void(bool)>(&T::Play))
+      .Overload(Pick<void(ComponentCurveAsset*, bool)>(&T::Play))
+      .Overload(Pick<void(const AnimationCurve&, bool)>(&T::Play))
+      .Method("OnKill", &T::OnKill)
+      .Method("Reset", &T::Reset)
+      .Property("Velocity", &T::GetVelocity, &T::SetVelocity)
+      .Property("Loop", &T::GetLoop, &T::SetLoop)
+      .Property("IsDone", &T::IsDone)
+      // Set only: reading it gives nil.
+      .Property("OnCompleteFunc", [](const T&) { return T::Action{}; }, &T::SetOnCompleteFunc);
+  binder.Class<ComponentAlphaTween>("ComponentAlphaTween").Base<T>().Method("Reset", &ComponentAlphaTween::Reset);
+  using P = ComponentPositionTween;
+  binder.Class<P>("ComponentPositionTween")
+      .Base<T>()
+      .Method("DOLocalMoveX", &P::DOLocalMoveX)
+      .Method("DOLocalMoveY", &P::DOLocalMoveY)
+      .Method("DOLocalMoveZ", &P::DOLocalMoveZ)
+      .Method("DOLocalMoveXY", &P::DOLocalMoveXY)
+      .Method("DOLocalMoveXYZ", &P::DOLocalMoveXYZ)
+      // Its own Play hides the base's in scripts unless the other forms come along.
+      .Method("Play", Pick<void(ComponentCurveAsset*, bool)>(&P::Play))
+      .Overload(Pick<void(bool)>(&P::Play))
+      .Overload(Pick<void(const AnimationCurve&, bool)>(&P::Play))
+      .Method("Reset", &P::Reset);
+  using R = ComponentRotationTween;
+  binder.Class<R>("ComponentRotationTween")
+      .Base<T>()
+      .Method("DOLocalRotationX", &R::DOLocalRotationX)
+      .Method("DOLocalRotationY", &R::DOLocalRotationY)
+      .Method("DOLocalRotationZ", &R::DOLocalRotationZ)
+      .Method("DOLocalRotation", &R::DOLocalRotation)
+      .Method("Reset", &R::Reset);
+  using S = ComponentScaleTween;
+  binder.Class<S>("ComponentScaleTween").Base<T>().Method("DoLocalScale", &S::DoLocalScale).Method("Reset", &S::Reset);
+}
+
+// Scenes and templates create the tweens by class name; the scripts reach only the component tweens.
+void RegisterTweenComponents() {
+  engine::DataAsset::RegisterClass<ComponentCurveAsset>();
+  engine::ComponentRegistry::Register<ComponentTween>().Field("m_aniCurveAssets", &ComponentTween::m_aniCurveAssets);
+  engine::ComponentRegistry::Register<ComponentAlphaTween>()
+      .Inherit("ComponentTween")
+      .Field("m_multipleAlpha", &ComponentAlphaTween::m_multipleAlpha);
+  engine::ComponentRegistry::Register<ComponentPositionTween>().Inherit("ComponentTween");
+  engine::ComponentRegistry::Register<ComponentRotationTween>().Inherit("ComponentTween");
+  engine::ComponentRegistry::Register<ComponentScaleTween>()
+      .Inherit("ComponentTween")
+      .Field("m_multipleScale", &ComponentScaleTween::m_multipleScale);
+  TweenBase::Register();
+  TweenTransform::Register();
+  TweenSprite::Register();
+  TweenBezier::Register();
+  SimpleTween::Register();
+}
+
 }  // namespace
 
 void RegisterUiBindings(lua::Binder& binder) {
@@ -54,12 +128,14 @@ void RegisterUiBindings(lua::Binder& binder) {
   // The input module is placed by scenes, not reached by scripts: registered, not bound.
   CustomInputModule::Register();
   EventTriggerListener::Register();
+  RegisterTweenComponents();
   binder.Class<UIImage>("UIImage").Base<engine::Image>().Property("Gray", &UIImage::GetGray, &UIImage::SetGray);
   binder.Class<UIText>("UIText")
       .Base<engine::Text>()
       .Property("Gray", &UIText::GetGray, &UIText::SetGray)
       .Property("TimeFormat", &UIText::GetTimeFormat, &UIText::SetTimeFormat);
   BindPanels(binder);
+  BindComponentTweens(binder);
 }
 
 }  // namespace kx
