@@ -1,0 +1,113 @@
+#pragma once
+// Shared by the content-update tests: a fresh data root per test, content built at test time, and
+// listeners that record what they are told.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "launch/SegmentedDownloader.h"
+#include "support/TestSupport.h"
+
+namespace kxtest {
+
+class LaunchFolderTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    root = std::filesystem::path(::testing::TempDir()) /
+           ("kx_cdn_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(root);
+    engine::Application::SetRootPath(root.string());
+    persistent = engine::Application::PersistentDataPath();
+    mainPkgs = persistent / "appcache/patches/1.0/mainpkgs";
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    std::filesystem::remove_all(root);
+  }
+  std::filesystem::path root;
+  std::filesystem::path persistent;
+  std::filesystem::path mainPkgs;
+};
+
+// Bytes that differ at every offset within a segment and between segments.
+inline std::vector<std::uint8_t> ContentBytes(std::size_t n, std::uint32_t seed = 1) {
+  std::vector<std::uint8_t> bytes(n);
+  std::uint32_t x = seed * 2654435761u + 12345u;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    bytes[i] = static_cast<std::uint8_t>(x >> 24);
+  }
+  return bytes;
+}
+
+inline std::uint32_t Crc(const std::uint8_t* data, std::size_t n) {
+  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(n)));
+}
+
+// zlib's CRC of every 8 MiB segment.
+inline std::vector<std::uint32_t> SegmentCrcs(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint32_t> crcs;
+  const std::size_t seg = kx::SegmentedDownloader::SEGMENT_SIZE;
+  for (std::size_t at = 0; at < bytes.size(); at += seg) crcs.push_back(Crc(bytes.data() + at, std::min(seg, bytes.size() - at)));
+  return crcs;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t n) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+}
+
+struct DownloadEvents : kx::SegmentedDownloader::IListener {
+  std::vector<std::string> got;  // "start", "finish", "error <type> <code>"
+  std::vector<std::string> messages;
+  std::int64_t lastBytes = -1;
+  std::int64_t lastTotal = -1;
+  int progressCount = 0;
+  bool finished = false;
+  // Set to stop the download from inside the error event once that many errors came.
+  kx::SegmentedDownloader* stopAt = nullptr;
+  int stopAfterErrors = 0;
+
+  void OnDownloadStart() override { got.push_back("start"); }
+  void OnDownloadFinish() override {
+    got.push_back("finish");
+    finished = true;
+  }
+  void OnDownloadError(kx::SegmentedDownloader::ErrorType type, std::int64_t code, const std::string& error) override {
+    got.push_back("error " + std::to_string(static_cast<int>(type)) + " " + std::to_string(code));
+    messages.push_back(error);
+    if (stopAt && Errors() >= stopAfterErrors) stopAt->StopDownload();
+  }
+  void OnDownloadProgress(float, std::int64_t currBytes, std::int64_t totalBytes, std::int64_t) override {
+    ++progressCount;
+    lastBytes = currBytes;
+    lastTotal = totalBytes;
+  }
+  int Errors() const {
+    int n = 0;
+    for (const auto& e : got) n += e.rfind("error", 0) == 0;
+    return n;
+  }
+  int Count(const std::string& event) const {
+    int n = 0;
+    for (const auto& e : got) n += e == event;
+    return n;
+  }
+};
+
+}  // namespace kxtest
