@@ -4,6 +4,7 @@
 
 #include "core/SingletonRegistry.h"
 #include "engine/core/Application.h"
+#include "launch/SafeFiles.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {
@@ -14,7 +15,7 @@ std::string AppCacheFolder() { return engine::Application::PersistentDataPath() 
 
 void RemoveFolder(const std::string& path) {
   // std::filesystem throws filesystem_error (a std::exception) on failure: it reaches the caller.
-  if (std::filesystem::exists(path)) std::filesystem::remove_all(path);
+  if (std::filesystem::exists(path)) SafeRemoveTree(path);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void AppRepair::RemovePatchesPath() {
   if (!std::filesystem::exists(folder)) return;
   // Unmount before deleting, so no mounted package points into a deleted folder.
   for (const std::string& path : UpdatedPackagePaths()) ResourceManager::Unmount(path, "");
-  std::filesystem::remove_all(folder);
+  SafeRemoveTree(folder);
 }
 
 void AppRepair::RemoveGameCachePath() { RemoveFolder(GameCacheFolder()); }
