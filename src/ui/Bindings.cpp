@@ -1,6 +1,6 @@
 // The interface widgets that scripts reach: the grey states of images and texts, the texts'
 // time-format switch, the panel framework (UIManager and the panels' LuaUIBehaviour) and the
-// component curve tweens.
+// component curve tweens, and the model preview.
 
 #include "script/binding/Bind.h"
 #include "engine/assets/DataAsset.h"
@@ -12,8 +12,12 @@
 #include "ui/ComponentScaleTween.h"
 #include "ui/ComponentTween.h"
 #include "ui/CustomInputModule.h"
+#include "ui/Delay.h"
 #include "ui/EventTriggerListener.h"
+#include "ui/ImageEntity.h"
+#include "ui/ImageEntityEventTriggerListener.h"
 #include "ui/LuaUIBehaviour.h"
+#include "ui/RichCDControl.h"
 #include "ui/SimpleTween.h"
 #include "ui/TweenBezier.h"
 #include "ui/TweenSprite.h"
@@ -100,7 +104,24 @@ void BindComponentTweens(lua::Binder& binder) {
   binder.Class<S>("ComponentScaleTween").Base<T>().Method("DoLocalScale", &S::DoLocalScale).Method("Reset", &S::Reset);
 }
 
-// Scenes and templates create the tweens by class name; the scripts reach only the component tweens.
+void BindImageEntity(lua::Binder& binder) {
+  using E = ImageEntity;
+  binder.Class<E>("ImageEntity")
+      .Base<engine::Component>()
+      .Method("Init", &E::Init)
+      .Method("SetEntity", &E::SetEntity)
+      .Method("RemoveEntity", &E::RemoveEntity)
+      .Method("AddEvent", &E::AddEvent)
+      .Method("SetTouchCallBack", &E::SetTouchCallBack)
+      .Method("SetOrient", &E::SetOrient)
+      .Property("PhotoCamera", &E::GetPhotoCamera)
+      // Set only: reading it gives nil.
+      .Property("OnTouchCallBack", [](const E&) { return E::Action{}; },
+                [](E& self, E::Action action) { self.OnTouchCallBack = std::move(action); });
+}
+
+// Scenes and templates create the tweens and widgets by class name; the scripts reach only the
+// component tweens and the model preview.
 void RegisterTweenComponents() {
   engine::DataAsset::RegisterClass<ComponentCurveAsset>();
   engine::ComponentRegistry::Register<ComponentTween>().Field("m_aniCurveAssets", &ComponentTween::m_aniCurveAssets);
@@ -117,6 +138,10 @@ void RegisterTweenComponents() {
   TweenSprite::Register();
   TweenBezier::Register();
   SimpleTween::Register();
+  RichCDControl::Register();
+  Delay::Register();
+  engine::ComponentRegistry::Register<ImageEntity>();
+  engine::ComponentRegistry::Register<ImageEntityEvent::EventTriggerListener>();
 }
 
 }  // namespace
@@ -136,6 +161,7 @@ void RegisterUiBindings(lua::Binder& binder) {
       .Property("TimeFormat", &UIText::GetTimeFormat, &UIText::SetTimeFormat);
   BindPanels(binder);
   BindComponentTweens(binder);
+  BindImageEntity(binder);
 }
 
 }  // namespace kx

@@ -1,4 +1,4 @@
-// The component curve tweens that scripts start and stop.
+// The component curve tweens that scripts start and stop, and the model preview they drive.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,14 @@ const Exposed kRows[] = {
     {"ComponentRotationTween", "Reset", kMethod},
     {"ComponentScaleTween", "DoLocalScale", kMethod},
     {"ComponentScaleTween", "Reset", kMethod},
+    {"ImageEntity", "Init", kMethod},
+    {"ImageEntity", "SetEntity", kMethod},
+    {"ImageEntity", "RemoveEntity", kMethod},
+    {"ImageEntity", "AddEvent", kMethod},
+    {"ImageEntity", "SetTouchCallBack", kMethod},
+    {"ImageEntity", "SetOrient", kMethod},
+    {"ImageEntity", "PhotoCamera", kProp},
+    {"ImageEntity", "OnTouchCallBack", kProp},
 };
 
 TEST(TweenCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }
