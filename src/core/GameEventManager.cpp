@@ -205,12 +205,17 @@ void Notify(BusState& s) {
 }
 
 // Until `done` holds. The main thread usually swaps within microseconds, so a short spin comes
-// first; then the waiter sleeps until the main thread (or a stop) wakes it.
+// first, then yields (on a busy machine the main thread may be waiting for a core); only then does
+// the waiter sleep until the main thread (or a stop) wakes it.
 template <class Done>
 void WaitFor(BusState& s, Done done) {
   for (int spins = 0; spins < 2000; ++spins) {
     if (done()) return;
     CpuRelax();
+  }
+  for (int yields = 0; yields < 2000; ++yields) {
+    if (done()) return;
+    std::this_thread::yield();
   }
   std::unique_lock lock(s.waitLock);
   s.waiters.fetch_add(1);
