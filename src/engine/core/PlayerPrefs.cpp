@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "engine/core/Application.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -71,59 +72,6 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     out.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Write a sibling temporary file, make it durable, then rename it over the target: readers (and a
-// restart after a crash) see either the old file or the new one, never a torn one. A temporary left
-// by an interrupted save is simply truncated by the next one and never read.
-bool WriteAtomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int code = errno;
-    error = "cannot create " + temporary + ": " + ErrorText(code);
-    return false;
-  }
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (!ok) {
-    const int code = errno;
-    error = "cannot write " + temporary + ": " + ErrorText(code);
-  }
-  if (::close(fd) != 0 && ok) {
-    const int code = errno;
-    ok = false;
-    error = "cannot write " + temporary + ": " + ErrorText(code);
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int code = errno;
-    ok = false;
-    error = "cannot replace " + path + ": " + ErrorText(code);
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself lives in the folder; sync it so the new name survives a power loss.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
   return true;
 }
 
@@ -313,7 +261,7 @@ void PlayerPrefs::DeleteAll() {
 void PlayerPrefs::Save() {
   auto& state = Loaded();
   std::string error;
-  if (WriteAtomically(state.path, Serialize(state.values), error)) {
+  if (WriteFileAtomically(state.path, Serialize(state.values), error)) {
     state.dirty = false;
   } else {
     Log::Error("PlayerPrefs: save failed: " + error);
