@@ -2,12 +2,14 @@
 // The built-in app configuration record, one per product code. Instance is the copy the start-up
 // loaded (none before that); scripts may read and write every field.
 //
-// For now the start-up (or a test) hands the loaded record to SetInstance; choosing the record by
-// product code from the built-in assets comes with the launcher.
+// The records are built-in resources named by product code: data records whose JSON holds the
+// fields below by name (fields left out keep their defaults).
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/FieldTable.h"
 
 namespace kx {
 
@@ -32,6 +34,15 @@ class AppConfig {
   bool PCSkipMountPatches = true;
   std::string PatchLocale;
 
+  static constexpr const char* LogTag = "[AppConfig]";
+
+  // Loads the configuration once per process: the built-in resource named productCode, else (with
+  // a log line) the one the regional configuration names ("vek_cn_cn" or "vek_us_cn"); the instance
+  // is a copy, so scripts never change the built-in record. Nothing when an instance is set already.
+  // InvalidOperationException when neither record exists (the system cannot start without one);
+  // ArgumentException when the record's JSON cannot be read.
+  static void Initialize(const std::string& productCode);
+
   // Null until the start-up has set it.
   static AppConfig* Instance();
   static const std::shared_ptr<AppConfig>& SharedInstance();
@@ -46,6 +57,8 @@ class AppConfig {
   void SetLocale(std::string locale) { Locale = std::move(locale); }
   // Stores the language preference under GamePrefsKey.
   void SetLanugage(const std::string& language) const;
+
+  static const engine::FieldTable<AppConfig>& Fields();
 };
 
 }  // namespace kx

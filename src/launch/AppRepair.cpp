@@ -3,15 +3,13 @@
 #include <filesystem>
 
 #include "core/SingletonRegistry.h"
-#include "engine/core/Application.h"
+#include "launch/AppConfigManager.h"
 #include "launch/SafeFiles.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {
 
 namespace {
-
-std::string AppCacheFolder() { return engine::Application::PersistentDataPath() + "/appcache/"; }
 
 void RemoveFolder(const std::string& path) {
   // std::filesystem throws filesystem_error (a std::exception) on failure: it reaches the caller.
@@ -30,11 +28,9 @@ std::vector<std::string>& AppRepair::UpdatedPackagePaths() {
   return paths;
 }
 
-std::string AppRepair::PatchesVersionFolder() {
-  return AppCacheFolder() + "patches/" + engine::Application::Version() + "/";
-}
+std::string AppRepair::PatchesVersionFolder() { return AppConfigManager::BuildPatchesCacheAppVersionHomePath(); }
 
-std::string AppRepair::GameCacheFolder() { return engine::Application::PersistentDataPath() + "/gamecache/"; }
+std::string AppRepair::GameCacheFolder() { return AppConfigManager::BuildGameCacheHomePath(); }
 
 void AppRepair::RepairAll() {
   RemovePatchesPath();
@@ -52,6 +48,6 @@ void AppRepair::RemovePatchesPath() {
 
 void AppRepair::RemoveGameCachePath() { RemoveFolder(GameCacheFolder()); }
 
-void AppRepair::RemoveUserCachePath() { RemoveFolder(AppCacheFolder() + "usercache/"); }
+void AppRepair::RemoveUserCachePath() { RemoveFolder(AppConfigManager::BuildUserCacheHomePath()); }
 
 }  // namespace kx

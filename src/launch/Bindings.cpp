@@ -1,7 +1,14 @@
-// The launch pieces that scripts see: the app configuration's fields.
+// The launch pieces that scripts see: the app configuration, its service and the user cache record.
 
+#include <string>
+
+#include "launch/AppCacheConfig.h"
 #include "launch/AppConfig.h"
+#include "launch/AppConfigManager.h"
+#include "launch/CollectionContants.h"
+#include "launch/CollectionManager.h"
 #include "launch/DefaultStartup.h"
+#include "launch/Startup.h"
 #include "platform/ScreenCapruerUtil.h"
 #include "script/binding/Bind.h"
 
@@ -10,9 +17,12 @@ namespace kx {
 void RegisterLaunchBindings(lua::Binder& binder) {
   // The launcher scene carries these by class name.
   DefaultStartup::Register();
+  AppConfigManager::Register();
+  Startup::Register();
   ScreenCapruerUtil::Register();
   binder.Class<AppConfig>("AppConfig")
       .StaticProperty("Instance", [] { return AppConfig::SharedInstance(); })
+      .StaticMethod("Initialize", &AppConfig::Initialize)
       .Field("ProductCode", &AppConfig::ProductCode)
       .Field("ProductID", &AppConfig::ProductID)
       .Field("Locale", &AppConfig::Locale)
@@ -36,6 +46,138 @@ void RegisterLaunchBindings(lua::Binder& binder) {
       .Method("GetSdkLanguageLogogram", &AppConfig::GetSdkLanguageLogogram)
       .Method("SetLocale", &AppConfig::SetLocale)
       .Method("SetLanugage", &AppConfig::SetLanugage);
+
+  binder.Class<AppCacheConfig>("AppCacheConfig")
+      .StaticMethod("Load", &AppCacheConfig::Load)
+      .Field("LocalServerlistVersion", &AppCacheConfig::LocalServerlistVersion)
+      .Method("Save", &AppCacheConfig::Save);
+
+  using M = AppConfigManager;
+  binder.StaticClass("AppConfigManager")
+      .StaticMethod("Initialize", &M::Initialize)
+      .StaticMethod("Deinitialize", &M::Deinitialize)
+      .StaticMethod("InitCacheHome", &M::InitCacheHome)
+      .StaticMethod("BuildAppCacheHomePath", &M::BuildAppCacheHomePath)
+      .StaticMethod("BuildUserCacheHomePath", &M::BuildUserCacheHomePath)
+      .StaticMethod("BuildPatchesCacheHomePath", &M::BuildPatchesCacheHomePath)
+      .StaticMethod("BuildGameCacheHomePath", &M::BuildGameCacheHomePath)
+      .StaticMethod("BuildActiveCacheHome", &M::BuildActiveCacheHome)
+      .StaticMethod("BuildLocalServerlistZipPath", &M::BuildLocalServerlistZipPath)
+      .StaticMethod("BuildLocalClientConfigZipPath", &M::BuildLocalClientConfigZipPath)
+      .StaticMethod("BuildPatchesCacheCacheJsonPath", &M::BuildPatchesCacheCacheJsonPath)
+      .StaticMethod("BuildPatchesCacheAppVersionHomePath", &M::BuildPatchesCacheAppVersionHomePath)
+      .StaticMethod("BuildPatchesCacheLocaleHomePath", &M::BuildPatchesCacheLocaleHomePath)
+      .StaticMethod("BuildPatchesCachePatchJsonPath", &M::BuildPatchesCachePatchJsonPath)
+      .StaticMethod("BuildPatchesCachePathesHomePath", &M::BuildPatchesCachePathesHomePath)
+      .StaticMethod("BuildPatchesCacheMainPkgsHomePath", &M::BuildPatchesCacheMainPkgsHomePath)
+      .StaticMethod("GetCurDomain", &M::GetCurDomain)
+      .StaticMethod("GetNextDomain", &M::GetNextDomain)
+      .StaticMethod("FixProtocol", &M::FixProtocol)
+      .StaticMethod("IsUseHttps", &M::IsUseHttps)
+      .StaticMethod("CheckVersion", &M::CheckVersion)
+      .StaticMethod("GetOSCode", &M::GetOSCode)
+      .StaticMethod("IsServerListUpdateSuccess", &M::IsServerListUpdateSuccess)
+      .StaticField("UseSDK", &M::m_bUseSDK)
+      .StaticField("ChannelCode", &M::m_sChannelCode)
+      .StaticField("UseHttps", &M::m_bUseHttps)
+      .StaticField("ServerListUpdateSuccess", &M::m_bServerListUpdateSuccess)
+      .StaticProperty("CurVersion", [] { return M::m_sCurVersion; }, [](const std::string& v) { M::m_sCurVersion = v; });
+
+  binder.Class<Startup>("Startup")
+      .StaticField("b_IsLaunch", &Startup::b_IsLaunch)
+      .StaticMethod("BeforeSceneLoad", &Startup::BeforeSceneLoad)
+      .StaticMethod("Restart", &Startup::Restart);
+
+  // Telemetry: the collections with their fields, reached through CollectionManager.
+  binder.Class<BaseCollection>("BaseCollection")
+      .Field("bSwitch", &BaseCollection::bSwitch)
+      .Field("bImmediateEffect", &BaseCollection::bImmediateEffect)
+      .Method("GetPrefKey", &BaseCollection::GetPrefKey)
+      .Method("SetSwitch", &BaseCollection::SetSwitch)
+      .Method("GetSwitchConf", &BaseCollection::GetSwitchConf);
+  binder.Class<StartupCollection>("StartupCollection").Base<BaseCollection>()
+      .Method("Report", &StartupCollection::Report);
+  binder.Class<PatchCollection>("PatchCollection").Base<BaseCollection>()
+      .Method("Report", &PatchCollection::Report)
+      .Field("EventType", &PatchCollection::EventType)
+      .Field("PatchId", &PatchCollection::PatchId)
+      .Field("PatchUrl", &PatchCollection::PatchUrl)
+      .Field("ExtraParam", &PatchCollection::ExtraParam);
+  binder.Class<ExceptionCollection>("ExceptionCollection").Base<BaseCollection>()
+      .Method("Report", &ExceptionCollection::Report)
+      .Field("ErrorCode", &ExceptionCollection::ErrorCode)
+      .Field("ErrorInfo", &ExceptionCollection::ErrorInfo)
+      .Field("ErrorUrl", &ExceptionCollection::ErrorUrl);
+  binder.Class<PageEventCollection>("PageEventCollection").Base<BaseCollection>()
+      .Method("Report", &PageEventCollection::Report)
+      .Field("PageId", &PageEventCollection::PageId)
+      .Field("ButtonId", &PageEventCollection::ButtonId)
+      .Field("ExtraParam", &PageEventCollection::ExtraParam)
+      .Field("PPI", &PageEventCollection::PPI)
+      .Field("Url", &PageEventCollection::Url);
+  binder.Class<FullCollection>("FullCollection").Base<BaseCollection>()
+      .Method("Report", &FullCollection::Report)
+      .Field("ModuleId", &FullCollection::ModuleId)
+      .Field("PageId", &FullCollection::PageId)
+      .Field("ButtonId", &FullCollection::ButtonId)
+      .Field("ExtraParam", &FullCollection::ExtraParam);
+  binder.Class<GameAFCollection>("GameAFCollection").Base<BaseCollection>()
+      .Method("Report", &GameAFCollection::Report);
+  binder.StaticClass("CollectionManager")
+      .StaticProperty("StartupCollection", &CollectionManager::GetStartupCollection)
+      .StaticProperty("PatchCollection", &CollectionManager::GetPatchCollection)
+      .StaticProperty("ExceptionCollection", &CollectionManager::GetExceptionCollection)
+      .StaticProperty("PageEventCollection", &CollectionManager::GetPageEventCollection)
+      .StaticProperty("FullCollection", &CollectionManager::GetFullCollection)
+      .StaticProperty("GameAFCollection", &CollectionManager::GetGameAFCollection);
+  binder.StaticClass("StartupContants")
+      .Constant("game_start", StartupContants::game_start)
+      .Constant("send_w001", StartupContants::send_w001)
+      .Constant("receive_w001", StartupContants::receive_w001)
+      .Constant("parse_w001_success", StartupContants::parse_w001_success)
+      .Constant("before_show_bulletin", StartupContants::before_show_bulletin)
+      .Constant("before_init_sdk", StartupContants::before_init_sdk)
+      .Constant("before_app_update", StartupContants::before_app_update)
+      .Constant("before_res_update", StartupContants::before_res_update)
+      .Constant("update_check_patches", StartupContants::update_check_patches)
+      .Constant("update_check_patches_error", StartupContants::update_check_patches_error)
+      .Constant("update_no_patch", StartupContants::update_no_patch)
+      .Constant("update_breakpoint_download", StartupContants::update_breakpoint_download)
+      .Constant("update_download_patch", StartupContants::update_download_patch)
+      .Constant("update_stop", StartupContants::update_stop)
+      .Constant("update_download_success", StartupContants::update_download_success)
+      .Constant("update_download_error", StartupContants::update_download_error)
+      .Constant("update_check_crc_valid", StartupContants::update_check_crc_valid)
+      .Constant("update_check_crc_invalid", StartupContants::update_check_crc_invalid)
+      .Constant("update_restart_download_patch", StartupContants::update_restart_download_patch)
+      .Constant("update_mount_patch_failed", StartupContants::update_mount_patch_failed)
+      .Constant("update_success", StartupContants::update_success)
+      .Constant("before_serverlist_update", StartupContants::before_serverlist_update)
+      .Constant("update_serverlist_success", StartupContants::update_serverlist_success)
+      .Constant("update_no_serverlist", StartupContants::update_no_serverlist)
+      .Constant("update_serverlist_error", StartupContants::update_serverlist_error)
+      .Constant("wait_for_login_gui", StartupContants::wait_for_login_gui)
+      .Constant("game_defined_step_min", StartupContants::game_defined_step_min);
+  binder.StaticClass("PatchCollectionContants")
+      .Constant("type_event_patch", PatchCollectionContants::type_event_patch)
+      .Constant("type_event_main_pkg", PatchCollectionContants::type_event_main_pkg)
+      .Constant("patch_download_start", PatchCollectionContants::patch_download_start)
+      .Constant("patch_download_status", PatchCollectionContants::patch_download_status)
+      .Constant("patch_download_finsh", PatchCollectionContants::patch_download_finsh)
+      .Constant("patch_check_success", PatchCollectionContants::patch_check_success)
+      .Constant("patch_mount_success", PatchCollectionContants::patch_mount_success)
+      .Constant("patch_breakpoint_start", PatchCollectionContants::patch_breakpoint_start)
+      .Constant("patch_line_switch", PatchCollectionContants::patch_line_switch)
+      .Constant("patch_download_retry", PatchCollectionContants::patch_download_retry)
+      .Constant("patch_download_failed", PatchCollectionContants::patch_download_failed)
+      .Constant("patch_check_failed", PatchCollectionContants::patch_check_failed)
+      .Constant("patch_code_11", PatchCollectionContants::patch_code_11)
+      .Constant("patch_code_12", PatchCollectionContants::patch_code_12)
+      .Constant("patch_mount_failed", PatchCollectionContants::patch_mount_failed);
+  binder.StaticClass("GameAFExceptionContants")
+      .Constant("event_name", std::string(GameAFExceptionContants::event_name))
+      .Constant("type_event_1", std::string(GameAFExceptionContants::type_event_1))
+      .Constant("type_event_2", std::string(GameAFExceptionContants::type_event_2));
 }
 
 }  // namespace kx
