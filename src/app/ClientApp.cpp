@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/BuiltinContent.h"
 #include "app/ContentCheck.h"
 
 #include "config/ConfigManager.h"
@@ -21,6 +22,7 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Time.h"
+#include "launch/Startup.h"
 #include "net/LuaNetworkManager.h"
 #include "net/NetworkManager.h"
 #include "net/SceneManager.h"
@@ -81,7 +83,10 @@ std::atomic<bool> ClientApp::s_stopRequested{false};
 
 ClientApp::ClientApp(ClientOptions options) : m_options(std::move(options)) { s_stopRequested.store(false); }
 
-ClientApp::~ClientApp() { kx::lua::SetUncaughtErrorObserver({}); }
+ClientApp::~ClientApp() {
+  kx::lua::SetUncaughtErrorObserver({});
+  kx::Startup::SetStartedObserver({});
+}
 
 void ClientApp::RequestStop() {
   s_stopRequested.store(true);
@@ -128,9 +133,28 @@ bool ClientApp::StartContent() {
     return false;
   };
   if (std::optional<std::string> why = CheckContentPackage(package)) return cannotStart(*why);
-  // The content: the base package, then its configuration tables, one per frame.
-  kx::ResourceManager::SetPackagePath(package);
-  kx::ResourceManager::Initialize();
+  // The application's built-in resources come with the content; the start-up hook reads them first.
+  const BuiltinContentResult builtins = RegisterBuiltinContent(package);
+  if (builtins.error) return cannotStart("the content package '" + package + "' cannot start: " + *builtins.error);
+  if (m_bridge) {
+    // A script error that no script can catch ends the road: waiting for the stall guard would only
+    // hide it. Errors raised by the stop's interruption are the stop's, not the scripts'.
+    kx::lua::SetUncaughtErrorObserver([this](const kx::LuaException& error) {
+      if (!s_stopRequested.load() && !m_scriptError) m_scriptError = error.what();
+    });
+  }
+  // The start-up hook, before the first frame: the SDK proxy, the app configuration, the log switch,
+  // the screen, the crash reporter, the base package, the Lua host and the first report. A soft
+  // restart runs it again; the launcher then runs its script once more (StepRestart).
+  kx::Startup::SetPackagePath(package);
+  kx::Startup::SetStartedObserver([this](bool first) {
+    if (!first) m_restarted = true;
+  });
+  try {
+    kx::Startup::BeforeSceneLoad();
+  } catch (const std::exception& e) {
+    return cannotStart("the content package '" + package + "' cannot start: " + e.what());
+  }
   if (kx::PhysFS::GetSearchPath().empty()) {
     return cannotStart("the content package '" + package + "' is damaged: it cannot be mounted");
   }
@@ -152,6 +176,18 @@ bool ClientApp::StartContent() {
   engine::Log::Info(fmt::format("kxclient: {0}", kx::Strings::Instance()->Get("loading_tables")));
   m_contentStarting = true;
   return true;
+}
+
+void ClientApp::StepRestart() {
+  // The restart has brought the services up again and loaded the launcher scene once its object is
+  // gone: the launcher's script then runs in the new Lua host, with what this program hands it.
+  if (!m_restarted || kx::Startup::IsRestarting()) return;
+  m_restarted = false;
+  engine::Log::Info("kxclient: soft restart done");
+  if (!m_sessionRunning || m_outcome) return;
+  StepSession();
+  kx::LuaLauncher::Initialize();
+  kx::LuaLauncher::GameReady();
 }
 
 void ClientApp::StepContentStart() {
@@ -179,13 +215,8 @@ bool ClientApp::StartSession() {
                                                       kLauncherAsset, kLauncherBundle)};
     return false;
   }
-  // A script error that no script can catch ends the road: waiting for the stall guard would only
-  // hide it. Errors raised by the stop's interruption are the stop's, not the scripts'.
-  kx::lua::SetUncaughtErrorObserver([this](const kx::LuaException& error) {
-    if (!s_stopRequested.load() && !m_scriptError) m_scriptError = error.what();
-  });
-  // The Lua host, then what this program hands the scripts, then the launcher with its script.
-  kx::LuaManager::Initialize();
+  // The Lua host is up since the start-up hook: what this program hands the scripts, then the
+  // launcher with its script.
   m_bridge->OnStep("start the scripts");
   StepSession();
   kx::LuaLauncher* launcher = kx::LuaLauncher::Instance();
@@ -227,6 +258,7 @@ void ClientApp::EndSession(const std::optional<ScriptOutcome>& unfinished) {
 
 void ClientApp::Shutdown() {
   kx::lua::SetUncaughtErrorObserver({});
+  kx::Startup::SetStartedObserver({});
   // Objects the scripts made hold callbacks into the scripts' own environment, a cycle that no
   // count breaks: the environment closes first, releasing what it holds while the managers those
   // objects unsubscribe from still exist.
@@ -274,6 +306,7 @@ int ClientApp::Run() {
     engine::Engine::RunFrame(1.0f / static_cast<float>(rate));
     ++m_frames;
     StepContentStart();
+    StepRestart();
     StepSession();
     const auto now = Clock::now();
     if (!m_options.quiet && now - lastReport >= std::chrono::seconds(1)) {

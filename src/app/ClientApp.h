@@ -2,6 +2,10 @@
 // Boots the engine and the system, runs frames until a quit request or the frame limit, then shuts
 // everything down. Grows with every subsystem.
 //
+// With a content package the package's built-in resources are registered and the start-up hook
+// (Startup::BeforeSceneLoad) brings the services up before the first frame; a soft restart that a
+// script starts runs the hook again, and the launcher then runs its script once more.
+//
 // With a server (ClientOptions::server) the content's scripts play a session against it: once the
 // configuration tables are loaded the session managers, the Lua host and the launcher start, and
 // the launcher's GameReady hands over to the game script. The run then ends when the scripts report
@@ -55,6 +59,8 @@ class ClientApp {
   bool StartContent();
   // Once per frame until the content's start has finished.
   void StepContentStart();
+  // Once per frame: after a soft restart, the launcher runs its script again.
+  void StepRestart();
   // The session managers, the Lua host and the launcher; false (with m_outcome set) when the
   // content cannot start a session.
   bool StartSession();
@@ -68,6 +74,8 @@ class ClientApp {
   ClientOptions m_options;
   long m_frames = 0;
   bool m_contentStarting = false;
+  // A soft restart ran the start-up hook again; the launcher follows once it is over.
+  bool m_restarted = false;
   std::unique_ptr<ClientScriptBridge> m_bridge;
   // The environment the bridge was installed into: a weak reference, so a new environment made at a
   // freed one's address is still seen as new.

@@ -13,6 +13,10 @@
 #include "app/ClientApp.h"
 #include "core/SingletonRegistry.h"
 #include "engine/assets/AssetBundleBuilder.h"
+#include "engine/assets/BuiltinResources.h"
+#include "launch/AppConfig.h"
+#include "launch/Startup.h"
+#include "native/crash/CrashReporter.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -42,10 +46,21 @@ class ClientAppTest : public kxtest::EngineTest {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  // A package as kxpack lays one out: each bundle an entry named by the bundle, and the manifest "main".
-  static Bytes Package(const std::vector<engine::AssetBundleBuilder>& bundles, const Bytes* manifest = nullptr) {
+  // The application's built-in resources as the content ships them: the overseas edition and its
+  // app configuration.
+  static engine::AssetBundleBuilder Builtins() {
+    return engine::AssetBundleBuilder("builtin.bundle")
+        .AddData("builtin/extraconfig.data", R"({"m_appConfig": 1})", "ExtraConfig")
+        .AddData("builtin/vek_us_cn.data", R"({"ProductCode": "vek_us_cn", "Locale": "en_US"})", "DataAsset");
+  }
+
+  // A package as kxpack lays one out: each bundle an entry named by the bundle, and the manifest "main";
+  // with the built-in resources unless asked not to.
+  static Bytes Package(std::vector<engine::AssetBundleBuilder> bundles, const Bytes* manifest = nullptr,
+                       bool builtins = true) {
     native::zip::ZipWriter zip;
     engine::AssetBundleBuilder main("main");
+    if (builtins) bundles.push_back(Builtins());
     for (const auto& bundle : bundles) {
       zip.AddStored(bundle.GetBundleName(), bundle.Build());
       main.AddManifestEntry(bundle.GetBundleName(), {});
@@ -59,6 +74,14 @@ class ClientAppTest : public kxtest::EngineTest {
   }
 
   int Count(engine::LogType type, const std::string& text) const { return log.Count(type, text); }
+  // The position of the first line holding the text; -1 when there is none.
+  int IndexOf(const std::string& text) const {
+    const std::vector<engine::LogEntry> entries = log.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].message.find(text) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  }
 };
 
 TEST_F(ClientAppTest, FastRunStepsTheEngineClockByTheFrameRateAndStopsAtTheLimit) {
@@ -158,6 +181,20 @@ TEST_F(ClientAppTest, AContentPackageThatCannotStartSaysWhatIsWrongAndExitsTwo) 
       log.Clear();
     }
   }
+  // Without the built-in app configuration there is nothing to start from.
+  for (const char* name : {"extraconfig", "vek_us_cn"}) engine::BuiltinResources::Remove(name);
+  kxapp::ClientOptions bare;
+  bare.fast = true;
+  bare.root = root;
+  bare.content = file("bare.zip", Package({}, nullptr, false));
+  EXPECT_EQ(kxapp::ClientApp(bare).Run(), kxapp::kExitUsage);
+  EXPECT_EQ(Count(engine::LogType::Error, "kxclient: cannot start (exit code 2): the content package '" + *bare.content +
+                                               "' cannot start: no app configuration \"\" and no regional configuration "
+                                               "\"extraconfig\" to fall back on"),
+            1);
+  engine::Engine::Reset();
+  kx::SingletonRegistry::ResetAllForTests();
+
   // The same package with as many values as keys starts.
   kxapp::ClientOptions options;
   options.fast = true;
@@ -205,6 +242,38 @@ TEST_F(ClientAppTest, TheDemoContentStartsWithItsTablesAndStrings) {
   EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
   EXPECT_TRUE(log.Contains("kxclient: Loading tables..."));
   EXPECT_TRUE(log.Contains("kxclient: configuration tables loaded (1) by frame 1; kxrt demo"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+}
+
+// The start goes through the start-up hook: the fallback SDK names no product, so the demo's
+// regional configuration picks its app configuration; the first report closes the hook, before the
+// tables load.
+TEST_F(ClientAppTest, TheDemoContentStartsThroughTheStartUpHook) {
+  kxapp::ClientOptions options;
+  options.frames = 3;
+  options.fast = true;
+  options.root = root;
+  options.content = KX_DEMO_CONTENT_ZIP;
+  EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
+  const std::vector<int> order = {
+      IndexOf("kxclient: starting"),
+      IndexOf("[Startup] ProductCode:"),
+      IndexOf("[AppConfig] Initialize  not found, fallback to use appconfig"),
+      IndexOf("~~~~~~~~~~~~~~~~~~~~~Initialize"),
+      IndexOf(R"([CollectionManager] {"eventName":"collectGameStart","eventData":{"eventId":"1000"}})"),
+      IndexOf("kxclient: Loading tables..."),
+  };
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_GE(order[i], 0) << i;
+    if (i > 0) {
+      EXPECT_LT(order[i - 1], order[i]) << i;
+    }
+  }
+  ASSERT_NE(kx::AppConfig::Instance(), nullptr);
+  EXPECT_EQ(kx::AppConfig::Instance()->ProductCode, "vek_us_cn");
+  EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NeverSleep);
+  EXPECT_TRUE(native::crash::CrashReporter::IsInstalled());
+  EXPECT_FALSE(kx::Startup::b_IsLaunch);
   EXPECT_EQ(log.Count(engine::LogType::Error), 0);
 }
 #endif

@@ -1,0 +1,22 @@
+#pragma once
+// The application's built-in resources, shipped in the content package as the bundle
+// "builtin.bundle": each data record of it becomes the built-in resource named by its file's short
+// name (builtin/vek_us_cn.data.json is "vek_us_cn"), with its class and JSON. They are registered
+// before anything is mounted, because the start-up hook reads the app configuration first.
+
+#include <optional>
+#include <string>
+
+namespace kxapp {
+
+constexpr const char* kBuiltinBundle = "builtin.bundle";
+
+// Registers the records of the package's built-in bundle and returns how many; 0 when the package
+// has no such bundle. The reason when the bundle is there but cannot be read (compressed, damaged).
+struct BuiltinContentResult {
+  int registered = 0;
+  std::optional<std::string> error;
+};
+BuiltinContentResult RegisterBuiltinContent(const std::string& packagePath);
+
+}  // namespace kxapp
