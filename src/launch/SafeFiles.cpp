@@ -10,6 +10,7 @@
 
 #include "core/Logger.h"
 #include "engine/core/Application.h"
+#include "engine/core/AtomicFile.h"
 
 namespace kx {
 
@@ -75,50 +76,9 @@ bool SafeRemoveTree(const std::string& target) {
   return true;
 }
 
-namespace {
-
-std::string ErrorText(int code) { return std::strerror(code); }
-
-bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error) {
-  // A temporary left by an interrupted write is truncated by the next one and never read.
-  const std::string temporary = path + ".atomic";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + temporary + ": " + ErrorText(errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (!ok) error = "cannot write " + temporary + ": " + ErrorText(errno);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = "cannot write " + temporary + ": " + ErrorText(errno);
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = "cannot replace " + path + ": " + ErrorText(errno);
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  const std::string folder = fs::path(path).parent_path().string();
-  FlushDirectory(folder.empty() ? "." : folder);
-  return true;
+  // One implementation for every cache and preference file: the engine's.
+  return engine::WriteFileAtomically(path, bytes, error);
 }
 
 bool FlushDirectory(const std::string& folder) {
