@@ -230,6 +230,44 @@ TEST_F(ClientAppTest, AStopRequestEndsTheRunWithExitFour) {
   EXPECT_TRUE(log.Contains("kxclient: run ended (exit code 4): stopped by a stop request"));
 }
 
+// A script's soft restart brings the services down and up again, and the launcher then runs its
+// script in the new Lua host; the app configuration survives both restarts and carries the count.
+TEST_F(ClientAppTest, TheLauncherScriptRestartsTheClientTwiceInARow) {
+  const char* launcher = R"(
+    function GameReady()
+      local config = AppConfig.Instance
+      local n = tonumber(config.ProductID) or 0
+      if n < 2 then
+        config.ProductID = tostring(n + 1)
+        Client.Step("restart " .. (n + 1))
+        Startup.Restart()
+        Startup.Restart()
+      else
+        Client.Finish(0, "restarted " .. n .. " times, launch flag " .. tostring(Startup.b_IsLaunch))
+      end
+    end
+  )";
+  const fs::path package = fs::path(root) / "restart.zip";
+  Write(package, Package({engine::AssetBundleBuilder("assets/strings.asset")
+                              .AddData("assets/strings.asset", R"({"Keys": [], "Values": []})", "Strings"),
+                          engine::AssetBundleBuilder("assets/framework/lua/kx/init.txt")
+                              .AddText("assets/framework/lua/kx/init.txt", "return {}"),
+                          engine::AssetBundleBuilder("code_lua.bundle").AddText("launcher.lua", launcher, "launcher")}));
+  kxapp::ClientOptions options;
+  options.fast = true;
+  options.frames = 200;
+  options.root = root;
+  options.content = package.string();
+  options.server = kxapp::ServerAddress{"127.0.0.1", 1};  // never dialled: the script does not log in
+  kxapp::ClientApp app(options);
+  EXPECT_EQ(app.Run(), kxapp::kExitCompleted);
+  ASSERT_TRUE(app.Outcome().has_value());
+  EXPECT_EQ(app.Outcome()->reason, "restarted 2 times, launch flag false");
+  EXPECT_EQ(Count(engine::LogType::Info, "kxclient: soft restart done"), 2);
+  EXPECT_EQ(Count(engine::LogType::Info, "[Startup] ProductCode:"), 3);
+  EXPECT_EQ(Count(engine::LogType::Info, "collectGameStart"), 2);  // the collection's line and the SDK's
+}
+
 #ifdef KX_DEMO_CONTENT_ZIP
 // The demo package: mounted at start, its tables loaded over the first frames, its built-in strings
 // in the start's lines.
