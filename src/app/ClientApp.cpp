@@ -186,7 +186,12 @@ void ClientApp::StepRestart() {
   engine::Log::Info("kxclient: soft restart done");
   if (!m_sessionRunning || m_outcome) return;
   StepSession();
-  kx::LuaLauncher::Initialize();
+  try {
+    kx::LuaLauncher::Initialize();
+  } catch (const std::exception& e) {
+    m_outcome = ScriptOutcome{kExitScriptsFailed, std::string("a script error ended the road: ") + e.what()};
+    return;
+  }
   kx::LuaLauncher::GameReady();
 }
 

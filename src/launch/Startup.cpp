@@ -115,7 +115,15 @@ engine::Task Startup::RestartTask() {
   LuaManager::Deinitialize();
   ResourceManager::Deinitialize();
   co_await engine::WaitForNextFrame();
-  BeforeSceneLoad();
+  try {
+    BeforeSceneLoad();
+  } catch (const std::exception& e) {
+    // The services stay down; the object still goes, so the failure does not block every later
+    // restart.
+    engine::Log::Exception(e);
+    engine::Object::Destroy(GetGameObject());
+    co_return;
+  }
   co_await engine::SceneManager::LoadSceneAsync(0);
   engine::Object::Destroy(GetGameObject());
 }

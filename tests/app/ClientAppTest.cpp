@@ -268,6 +268,33 @@ TEST_F(ClientAppTest, TheLauncherScriptRestartsTheClientTwiceInARow) {
   EXPECT_EQ(Count(engine::LogType::Info, "collectGameStart"), 2);  // the collection's line and the SDK's
 }
 
+// A launcher script that fails when it runs again after the restart ends the road with its error.
+TEST_F(ClientAppTest, ALauncherScriptThatFailsAfterARestartEndsTheRoad) {
+  const char* launcher = R"(
+    if AppConfig.Instance.ProductID == "restarted" then error("the second run fails") end
+    function GameReady()
+      AppConfig.Instance.ProductID = "restarted"
+      Startup.Restart()
+    end
+  )";
+  const fs::path package = fs::path(root) / "restart.zip";
+  Write(package, Package({engine::AssetBundleBuilder("assets/strings.asset")
+                              .AddData("assets/strings.asset", R"({"Keys": [], "Values": []})", "Strings"),
+                          engine::AssetBundleBuilder("assets/framework/lua/kx/init.txt")
+                              .AddText("assets/framework/lua/kx/init.txt", "return {}"),
+                          engine::AssetBundleBuilder("code_lua.bundle").AddText("launcher.lua", launcher, "launcher")}));
+  kxapp::ClientOptions options;
+  options.fast = true;
+  options.frames = 200;
+  options.root = root;
+  options.content = package.string();
+  options.server = kxapp::ServerAddress{"127.0.0.1", 1};
+  kxapp::ClientApp app(options);
+  EXPECT_EQ(app.Run(), kxapp::kExitScriptsFailed);
+  ASSERT_TRUE(app.Outcome().has_value());
+  EXPECT_NE(app.Outcome()->reason.find("the second run fails"), std::string::npos) << app.Outcome()->reason;
+}
+
 #ifdef KX_DEMO_CONTENT_ZIP
 // The demo package: mounted at start, its tables loaded over the first frames, its built-in strings
 // in the start's lines.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,26 @@ TEST_F(StartupTest, ASoftRestartFromAScriptWorksTwiceInARow) {
   EXPECT_EQ(Count("[Startup] ProductCode:"), 3);
   EXPECT_EQ(log.Count(engine::LogType::Error), 0);
   EXPECT_EQ(log.Count(engine::LogType::Exception), 0);
+}
+
+// A restart whose start-up fails is logged and over: it does not block the next one.
+TEST_F(StartupTest, AFailedRestartIsLoggedAndTheNextOneStillRuns) {
+  Startup::BeforeSceneLoad();
+  bool fail = true;
+  Startup::SetStartedObserver([&](bool) {
+    starts.push_back(false);
+    if (fail) throw std::runtime_error("the services did not come up");
+  });
+  Startup::Restart();
+  ASSERT_TRUE(kxtest::FramesUntil([] { return !Startup::IsRestarting(); }));
+  EXPECT_EQ(log.Count(engine::LogType::Exception, "the services did not come up"), 1);
+  fail = false;
+  Startup::Restart();
+  ASSERT_TRUE(Startup::IsRestarting());
+  ASSERT_TRUE(kxtest::FramesUntil([] { return !Startup::IsRestarting(); }));
+  EXPECT_EQ(starts.size(), 3u);
+  EXPECT_TRUE(kx::ResourceManager::IsInitialized());
+  EXPECT_NE(kx::LuaManager::GetLuaEnv(), nullptr);
 }
 
 }  // namespace
