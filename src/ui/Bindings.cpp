@@ -1,6 +1,6 @@
-// The interface widgets that scripts reach: the grey states of images and texts, the texts'
-// time-format switch, the panel framework (UIManager and the panels' LuaUIBehaviour) and the
-// component curve tweens, and the model preview.
+// The interface widgets that scripts reach: the grey and draw-nothing states of images, grey texts,
+// the texts' time-format switch, number images and sprite quads, the panel framework (UIManager and
+// the panels' LuaUIBehaviour), the component curve tweens and the model preview.
 
 #include "script/binding/Bind.h"
 #include "engine/assets/DataAsset.h"
@@ -13,6 +13,9 @@
 #include "ui/ComponentTween.h"
 #include "ui/CustomInputModule.h"
 #include "ui/Delay.h"
+#include "ui/Empty4Raycast.h"
+#include "ui/ImageSprite.h"
+#include "ui/ParticleMask.h"
 #include "ui/EventTriggerListener.h"
 #include "ui/ImageEntity.h"
 #include "ui/ImageEntityEventTriggerListener.h"
@@ -22,7 +25,11 @@
 #include "ui/TweenBezier.h"
 #include "ui/TweenSprite.h"
 #include "ui/TweenTransform.h"
+#include "ui/UICutout.h"
 #include "ui/UIImage.h"
+#include "ui/UINumberImage.h"
+#include "ui/UIParticleScale.h"
+#include "ui/UISprite.h"
 #include "ui/UIManager.h"
 #include "ui/UIText.h"
 
@@ -150,11 +157,34 @@ void RegisterUiBindings(lua::Binder& binder) {
   // Scripts add them by class name too, so the component registry must know them.
   UIImage::Register();
   UIText::Register();
+  UINumberImage::Register();
+  UISprite::Register();
+  ImageSprite::Register();
+  UICutout::Register();
+  UICutoutLR::Register();
+  Empty4Raycast::Register();
+  ParticleMask::Register();
+  UIParticleScale::Register();
   // The input module is placed by scenes, not reached by scripts: registered, not bound.
   CustomInputModule::Register();
   EventTriggerListener::Register();
   RegisterTweenComponents();
-  binder.Class<UIImage>("UIImage").Base<engine::Image>().Property("Gray", &UIImage::GetGray, &UIImage::SetGray);
+  binder.Class<UIImage>("UIImage")
+      .Base<engine::Image>()
+      .Property("Gray", &UIImage::GetGray, &UIImage::SetGray)
+      .Property("NoGraphic", &UIImage::GetNoGraphic, &UIImage::SetNoGraphic)
+      .Method("SetGrayStatus", &UIImage::SetGrayStatus)
+      .Method("SetVerticesDirty", [](UIImage& self) { self.SetVerticesDirty(); })
+      .Method("SetMaterialDirty", [](UIImage& self) { self.SetMaterialDirty(); });
+  binder.Class<UINumberImage>("UINumberImage")
+      .Base<UIImage>()
+      .Property("Number", &UINumberImage::GetNumber, &UINumberImage::SetNumber);
+  binder.Class<UISprite>("UISprite")
+      .Base<engine::Component>()
+      .Method("Start", [](UISprite& self) { self.Start(); })
+      .Property("SortingOrder", &UISprite::GetSortingOrder, &UISprite::SetSortingOrder)
+      .Property("Sprite", &UISprite::GetSprite, &UISprite::SetSprite)
+      .Property("maskValue", &UISprite::GetMaskValue, &UISprite::SetMaskValue);
   binder.Class<UIText>("UIText")
       .Base<engine::Text>()
       .Property("Gray", &UIText::GetGray, &UIText::SetGray)

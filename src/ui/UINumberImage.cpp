@@ -1,0 +1,102 @@
+#include "ui/UINumberImage.h"
+
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+
+namespace kx {
+
+std::int32_t UINumberImage::GetNumberCount(std::int32_t number) {
+  std::int32_t count = 1;
+  while (number > 9 || number < -9) {
+    number /= 10;
+    ++count;
+  }
+  return count;
+}
+
+void UINumberImage::SetNumber(std::int32_t number) {
+  if (number == m_number) return;
+  m_number = number;
+  m_numberCount = GetNumberCount(number);
+  SetVerticesDirty();
+}
+
+void UINumberImage::OnEnable() {
+  if (!m_numberSprites.empty()) SetSprite(m_numberSprites[0].Get());
+  UIImage::OnEnable();
+}
+
+engine::Vector4 UINumberImage::DigitRect(const engine::Sprite* sprite, std::int32_t count) const {
+  const float c = static_cast<float>(count);
+  const engine::Vector4 padding = sprite != nullptr ? sprite->GetPadding() : engine::Vector4::Zero();
+  const engine::Vector2 size = sprite != nullptr ? sprite->GetRect().Size() * c : engine::Vector2::Zero();
+  engine::Rect r = GetPixelAdjustedRect();
+  r.width *= c;
+  r.x *= c;
+  const float W = std::round(size.x);
+  const float H = std::round(size.y);
+  // A sprite without pixels has no padding to speak of: the whole rectangle.
+  const engine::Vector4 v = (W > 0.0f && H > 0.0f)
+                                ? engine::Vector4(padding.x / W, padding.y / H, (W - padding.z) / W, (H - padding.w) / H)
+                                : engine::Vector4(0.0f, 0.0f, 1.0f, 1.0f);
+  if (GetPreserveAspect() && size.x > 0.0f && size.y > 0.0f) {
+    const float ratio = size.x / size.y;
+    const engine::Vector2 pivot = GetRectTransform()->GetPivot();
+    if (ratio > r.width / r.height) {
+      const float h0 = r.height;
+      r.height = r.width / ratio;
+      r.y += (h0 - r.height) * pivot.y;
+    } else {
+      const float w0 = r.width;
+      r.width = r.height * ratio;
+      r.x += (w0 - r.width) * pivot.x;
+    }
+  }
+  return {r.x + r.width * v.x, r.y + r.height * v.y, r.x + r.width * v.z, r.y + r.height * v.w};
+}
+
+void UINumberImage::AddDigit(engine::UIMesh& mesh, std::int32_t digit, std::int32_t index) {
+  const engine::Sprite* sprite =
+      digit >= 0 && static_cast<std::size_t>(digit) < m_numberSprites.size() ? m_numberSprites[digit].Get() : nullptr;
+  const engine::Vector4 d = DigitRect(sprite, m_numberCount);
+  const engine::Vector4 uv = sprite != nullptr ? sprite->GetOuterUV() : engine::Vector4::Zero();
+  const engine::Color32 color = VertexColor();
+  const float w = (d.z - d.x) / static_cast<float>(m_numberCount);
+  const float a = d.x + w * static_cast<float>(index);
+  const int base = mesh.VertexCount();
+  mesh.AddVert(engine::Vector3(a, d.y, 0), color, engine::Vector2(uv.x, uv.y));
+  mesh.AddVert(engine::Vector3(a, d.w, 0), color, engine::Vector2(uv.x, uv.w));
+  mesh.AddVert(engine::Vector3(a + w, d.w, 0), color, engine::Vector2(uv.z, uv.w));
+  mesh.AddVert(engine::Vector3(a + w, d.y, 0), color, engine::Vector2(uv.z, uv.y));
+  mesh.AddTriangle(base, base + 1, base + 2);
+  mesh.AddTriangle(base + 2, base + 3, base);
+}
+
+void UINumberImage::OnPopulateMesh(engine::UIMesh& mesh) {
+  mesh.Clear();
+  std::int32_t n = m_number;
+  m_numberCount = GetNumberCount(n);
+  // Digit sprites exist for 0 to 9 only: a negative number draws nothing.
+  if (n < 0) return;
+  for (std::int32_t i = 0; i < m_numberCount; ++i) {
+    // The power is taken in single precision, as the digit layout always has; exact up to 10^9.
+    const auto p = static_cast<std::int32_t>(std::pow(10.0f, static_cast<float>(m_numberCount - 1 - i)));
+    AddDigit(mesh, n / p, i);
+    n %= p;
+  }
+  if (m_gray)
+    for (engine::Vector2& uv1 : mesh.MutableUv1()) uv1 = engine::Vector2(1.0f, 0.0f);
+}
+
+void UINumberImage::Register() {
+  engine::ComponentRegistry::Register<UINumberImage>()
+      .Inherit("UIImage")
+      .Field("m_number", engine::ComponentFieldKind::Int,
+             [](UINumberImage& self, const engine::FieldValue& v) {
+               self.SetNumber(static_cast<std::int32_t>(std::llround(engine::detail::FieldNumber(v))));
+             },
+             [](const UINumberImage& self) { return engine::FieldValue(static_cast<double>(self.GetNumber())); });
+}
+
+}  // namespace kx
