@@ -138,8 +138,29 @@ TEST(SoundEngineLifeCycleTest, EveryCallBeforeInitAnswersNotInitialized) {
   EXPECT_EQ(engine.GetSwitch(1u, 7, state), Result::NotInitialized);
   EXPECT_EQ(engine.SetState(1u, 2u), Result::NotInitialized);
   EXPECT_EQ(engine.GetState(1u, state), Result::NotInitialized);
+  std::uint32_t package = 0;
+  EXPECT_EQ(engine.SetCurrentLanguage("English(US)"), Result::NotInitialized);
+  EXPECT_EQ(engine.SetBasePath("banks"), Result::NotInitialized);
+  EXPECT_EQ(engine.AddBasePath("/data", "Audio/", 1), Result::NotInitialized);
+  EXPECT_EQ(engine.LoadFilePackage("a.pck", kDefaultPool, package), Result::NotInitialized);
+  EXPECT_EQ(engine.UnloadFilePackage(1), Result::NotInitialized);
+  EXPECT_EQ(engine.UnloadAllFilePackages(), Result::NotInitialized);
+  EXPECT_EQ(engine.LoadAndDecodeBank("a.bnk", true, kDefaultPool, bank), Result::NotInitialized);
+  EXPECT_EQ(engine.PrepareBank(PreparationType::Load, "a.bnk"), Result::NotInitialized);
+  EXPECT_EQ(engine.PrepareEvent(PreparationType::Load, {1u}), Result::NotInitialized);
+  EXPECT_EQ(engine.ClearPreparedEvents(), Result::NotInitialized);
+  EXPECT_EQ(engine.ExecuteActionOnEvent(1u, ActionOnEventType::Stop, 7, 0, 4), Result::NotInitialized);
+  EXPECT_EQ(engine.SetMultiplePositions(7, {ObjectTransform{}}, MultiPositionType::MultiSources),
+            Result::NotInitialized);
+  EXPECT_EQ(engine.SetObjectObstructionAndOcclusion(7, 8, 0.5f, 0.5f), Result::NotInitialized);
+  EXPECT_EQ(engine.SetVolumeThreshold(-40.0f), Result::NotInitialized);
+  EXPECT_EQ(engine.PostEvent(1u, kInvalidGameObject, kEndOfEventFlag,
+                             [&](CallbackType, const EventCallbackInfo&, void*) { called = true; }, nullptr),
+            kInvalidPlayingID);
+  EXPECT_EQ(engine.ClearBanks(), Result::NotInitialized);
   for (const CallRecord& r : engine.CallLog()) EXPECT_EQ(r.result, Result::NotInitialized) << OperationName(r.op);
-  EXPECT_EQ(engine.CallLog().size(), 23u);
+  EXPECT_EQ(engine.CallLog().size(), 39u);
+  EXPECT_EQ(engine.RenderAudio(), Result::NotInitialized);
   EXPECT_FALSE(called);
 }
 

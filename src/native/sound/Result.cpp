@@ -14,6 +14,7 @@ std::string_view ResultName(Result result) noexcept {
     case Result::BankNotLoaded: return "BankNotLoaded";
     case Result::InsufficientMemory: return "InsufficientMemory";
     case Result::Cancelled: return "Cancelled";
+    case Result::FileNotFound: return "FileNotFound";
     case Result::BankAlreadyLoaded: return "BankAlreadyLoaded";
   }
   return "Unknown";

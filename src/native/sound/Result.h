@@ -17,6 +17,7 @@ enum class Result : int {
   BankNotLoaded = 8,
   InsufficientMemory = 9,
   Cancelled = 10,
+  FileNotFound = 11,
   BankAlreadyLoaded = 69,
 };
 
