@@ -121,6 +121,12 @@ struct BusState {
   std::condition_variable wakeUp;
   std::atomic<int> waiters{0};
 
+  // Set under the lock by the push that finds it clear, cleared by the main thread's swap: what
+  // the main thread looks at each step to know whether to take the lock. It lives on a line of
+  // its own, written once per swap, so the main thread's look does not pull the producers' line
+  // away from them on every push.
+  alignas(64) std::atomic<bool> frontFilled{false};
+
   alignas(64) std::atomic<bool> enableEventFiring{true};
   std::atomic<std::thread::id> mainThreadID{};
 
@@ -138,6 +144,12 @@ BusState& Bus() {
   return state;
 }
 
+// After a push, under the lock.
+void MarkFilled(BusState& s) {
+  s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+  if (!s.frontFilled.load(std::memory_order_relaxed)) s.frontFilled.store(true, std::memory_order_release);
+}
+
 void ResetBusForTests() {
   BusState& s = Bus();
   {
@@ -147,6 +159,7 @@ void ResetBusForTests() {
     s.handBackCount = 0;
     s.overflowWarned = false;
     s.frontCount = 0;
+    s.frontFilled = false;
     s.pendingCount = 0;
   }
   s.eventBackQueue.Clear();
@@ -176,7 +189,9 @@ void OfferDispatchedBatchEvents(BusState& s) {
   if (s.dispatchedBatchEvents.empty()) {
     // Nothing new: the lock is taken only to free what has waited too long.
     if (s.handBackCount.load(std::memory_order_relaxed) == 0) return;
-    if (++s.idleSteps < 64 || std::chrono::steady_clock::now() - s.offeredSince <= std::chrono::seconds(1)) return;
+    // The clock is looked at once every 64 idle steps, not at each: a loop stepping the bus
+    // back to back would spend its time reading it.
+    if (++s.idleSteps % 64 != 0 || std::chrono::steady_clock::now() - s.offeredSince <= std::chrono::seconds(1)) return;
   }
   s.idleSteps = 0;
   const auto now = std::chrono::steady_clock::now();
@@ -315,7 +330,7 @@ void GameEventManager::RaiseEventBehindQueued(GameEventTypes eventType, GameEven
       waiting = !s.eventQueue.Empty() || !s.eventBackQueue.Empty();
       if (waiting) {
         s.eventQueue.Push(eventType, std::move(args));
-        s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+        MarkFilled(s);
         s.pendingCount.fetch_add(1);
       }
     }
@@ -352,7 +367,7 @@ bool GameEventManager::RaiseEvents(EventBatch& batch, const std::atomic<bool>& s
         room = size >= bound ? 0 : std::min(room, bound - size);
       }
       for (std::size_t end = next + room; next < end; ++next) s.eventQueue.Push(std::move(batch[next]), true);
-      s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+      MarkFilled(s);
       s.pendingCount.fetch_add(static_cast<int>(room));
       if (next == total && s.handBackCount.load(std::memory_order_relaxed) != 0) {
         // The batch's array takes the dispatched events; they are freed below, on this thread.
@@ -428,7 +443,7 @@ bool GameEventManager::QueueEvent(GameEventTypes eventType, GameEventArgs&& args
           warn = true;
         }
         s.eventQueue.Push(eventType, std::move(args));
-        s.frontCount.store(static_cast<int>(s.eventQueue.Size()), std::memory_order_relaxed);
+        MarkFilled(s);
         s.pendingCount.fetch_add(1);
         queued = true;
       }
@@ -495,9 +510,10 @@ void GameEventManager::DispatchQueued() {
   // Events left behind when firing was switched off go first, before anything newer.
   if (!drain()) return;
 
-  if (s.frontCount.load(std::memory_order_acquire) == 0) return;
+  if (!s.frontFilled.load(std::memory_order_acquire)) return;
   {
     std::lock_guard lock(s.eventLock);
+    s.frontFilled.store(false, std::memory_order_relaxed);
     if (s.eventQueue.Empty()) return;
     s.eventQueue.Swap(s.eventBackQueue);
     s.frontCount.store(0);
