@@ -3,6 +3,10 @@
 // and verified), against the curl command line tool fetching the whole file from one node to
 // /dev/null in the same run. Each iteration runs both, alternating which goes first; "over_curl" is
 // the downloader's throughput over curl's (the goal is at least 0.9).
+//
+// Two data folders: "disk" under the system's temporary folder, where the flush of the combined
+// file waits for the disk, and "memory" under /dev/shm (when there is one), where it does not, so
+// the downloader's own cost shows apart from the disk's.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -88,10 +92,14 @@ double ThroughCurl() {
   return seconds;
 }
 
-void BM_SegmentedDownload64MiB(benchmark::State& state) {
+void BM_SegmentedDownload64MiB(benchmark::State& state, const fs::path& base) {
+  if (!fs::is_directory(base)) {
+    state.SkipWithError("no such folder");
+    return;
+  }
   engine::Log::SetConsoleEnabled(false);
   engine::Engine::Reset();
-  const fs::path root = fs::temp_directory_path() / "kx_segmented_bench";
+  const fs::path root = base / "kx_segmented_bench";
   fs::remove_all(root);
   engine::Application::SetRootPath(root.string());
   const std::string output = engine::Application::PersistentDataPath() + "/appcache/patches/1.0/mainpkgs/big.pkg";
@@ -123,7 +131,14 @@ void BM_SegmentedDownload64MiB(benchmark::State& state) {
   state.counters["over_curl"] = benchmark::Counter(curlSeconds / downloaderSeconds);
 }
 
-BENCHMARK(BM_SegmentedDownload64MiB)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SegmentedDownload64MiB, disk, fs::temp_directory_path())
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SegmentedDownload64MiB, memory, fs::path("/dev/shm"))
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
