@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -37,6 +38,17 @@ class LaunchFolderTest : public EngineTest {
   std::filesystem::path persistent;
   std::filesystem::path mainPkgs;
 };
+
+// Frames with a short pause after each, so that the engine clock (a 30th of a second a frame) does
+// not run far ahead of the servers' threads: a request's time-out of a few engine seconds then
+// lasts long enough in real time for a loaded machine to answer.
+inline bool PacedFramesUntil(const std::function<bool()>& done) {
+  return FramesUntil([&] {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return false;
+  });
+}
 
 // Bytes that differ at every offset within a segment and between segments.
 inline std::vector<std::uint8_t> ContentBytes(std::size_t n, std::uint32_t seed = 1) {

@@ -1,0 +1,275 @@
+#include "launch/PatchDownload.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/Logger.h"
+#include "engine/core/Stopwatch.h"
+#include "engine/http/WebRequest.h"
+#include "launch/SafeFiles.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+std::int64_t FileLength(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<std::int64_t> ReadInt64(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The transfer state the receive callback shares with the task. The task's frame marks it stopped
+// when it is destroyed (the update stopped), so a callback still held by the HTTP layer writes
+// nothing after that.
+struct Transfer {
+  PatchPtr patch;
+  IUpdateListener* listener = nullptr;
+  int fd = -1;
+  bool stopped = false;
+  std::int64_t contentLength = 0;
+  std::int64_t startBytes = 0;
+  std::int64_t requestStart = 0;  // the byte the current GET asked from
+  bool answerChecked = false;     // the current GET's status and range were looked at
+  std::int64_t downloadedSize = 0;
+  engine::Stopwatch stopwatch;
+  std::int64_t speeds[5] = {0, 0, 0, 0, 0};
+  int speedIndex = 0;
+
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~Transfer() { Close(); }
+
+  // Whether the answer may be appended: a 206 from the byte asked for, or a 200 with the whole file
+  // (which first empties a partial file that is not at 0).
+  bool AcceptAnswer(const engine::WebRequest& request) {
+    const long status = request.ResponseCode();
+    if (status == 206) {
+      const std::optional<std::string> range = request.GetResponseHeader("Content-Range");
+      return range && range->rfind("bytes " + std::to_string(requestStart) + "-", 0) == 0;
+    }
+    if (status != 200) return false;
+    // A 200 is only the whole file when it says so (or says nothing of its length).
+    const std::optional<std::string> length = request.GetResponseHeader("Content-Length");
+    if (length && ReadInt64(*length) != contentLength) return false;
+    if (startBytes > 0) {
+      if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+      startBytes = 0;
+    }
+    return true;
+  }
+
+  bool Receive(const engine::WebRequest& request, const std::uint8_t* data, std::size_t n) {
+    if (stopped) return false;
+    if (!answerChecked) {
+      answerChecked = true;
+      if (!AcceptAnswer(request)) return false;
+    }
+    // Nothing past the announced size.
+    const std::size_t room = static_cast<std::size_t>(std::max<std::int64_t>(contentLength - startBytes, 0));
+    const bool overlong = n > room;
+    n = std::min(n, room);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(fd, data + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        listener->OnPatchDownloadError(patch->Name, UpdateError::FileWriteError,
+                                       std::string("cannot write ") + patch->Path + ".tmp: " + std::strerror(errno));
+        return false;
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    startBytes += static_cast<std::int64_t>(n);
+    downloadedSize += static_cast<std::int64_t>(n);
+    const std::int64_t elapsedMs = stopwatch.ElapsedMilliseconds();
+    const float progress = static_cast<float>(startBytes) / static_cast<float>(contentLength);
+    if (progress >= 1.0f || elapsedMs >= 200) {
+      if (elapsedMs > 0) {
+        speeds[speedIndex] = downloadedSize * 1000 / elapsedMs;
+        speedIndex = (speedIndex + 1) % 5;
+      }
+      downloadedSize = 0;
+      stopwatch.Restart();
+      listener->OnPatchDownloadProgress(patch->Name, startBytes, contentLength,
+                                        (speeds[0] + speeds[1] + speeds[2] + speeds[3] + speeds[4]) / 5);
+      if (stopped) return false;
+    }
+    return !overlong;
+  }
+};
+
+struct StopMark {
+  std::shared_ptr<Transfer> transfer;
+  ~StopMark() {
+    transfer->stopped = true;
+    transfer->Close();
+  }
+};
+
+}  // namespace
+
+engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
+  patch->Ready = false;
+  const std::string url = AddressOf(*patch, context);
+  IUpdateListener* listener = context.listener;
+  const auto report = [&context](const std::string& errorUrl, long code, const std::string& error) {
+    if (context.report) context.report(errorUrl, code, error);
+  };
+  listener->OnPatchDownloadStart(patch->Name, url);
+  const std::string partial = patch->Path + ".tmp";
+
+  if (FileLength(patch->Path) < 0) {
+    long failedCode = 0;
+    std::optional<std::string> lengthHeader;
+    for (int attempt = 1;; ++attempt) {
+      engine::WebRequest head(url, "HEAD");
+      head.SetRequestHeader("Accept-Encoding", "");
+      head.SetTimeout(kHeadTimeoutSeconds);
+      co_await head.Send();
+      if (head.GetResult() == engine::WebRequest::Result::Success) {
+        lengthHeader = head.GetResponseHeader("Content-Length");
+        break;
+      }
+      failedCode = head.ResponseCode();
+      Logger::LogWarning("[UpdateManager] head:" + std::to_string(failedCode) + " " + head.Error() + " retry...");
+      report("HEAD:" + url, failedCode, head.Error());
+      co_await engine::WaitForSecondsRealtime(1.0f);
+      if (attempt >= kHeadAttempts) break;
+    }
+    if (!lengthHeader) {
+      listener->OnPatchDownloadError(patch->Name, UpdateError::NetworkError, std::to_string(failedCode) + " " + url);
+      co_return;
+    }
+    auto transfer = std::make_shared<Transfer>();
+    const StopMark mark{transfer};
+    transfer->patch = patch;
+    transfer->listener = listener;
+    transfer->contentLength = ReadInt64(*lengthHeader).value_or(0);
+    if (transfer->contentLength != static_cast<std::int64_t>(patch->Size)) {
+      listener->OnPatchDownloadError(patch->Name, UpdateError::NetworkError, "contentLength != patch.Size " + url);
+      co_return;
+    }
+    Logger::Log("[UpdateManager] patch size:" + std::to_string(transfer->contentLength) + " " + patch->Name);
+    std::int64_t held = FileLength(partial);
+    if (held > transfer->contentLength) {
+      // Longer than the patch can be: it would never complete, so it starts again from 0.
+      ::unlink(partial.c_str());
+      held = -1;
+    }
+    if (held >= 0) {
+      transfer->startBytes = held;
+      listener->OnPatchDownloadFromBreakPoint(patch->Name, held);
+    }
+    transfer->fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (transfer->fd < 0) {
+      listener->OnPatchDownloadError(patch->Name, UpdateError::FileWriteError,
+                                     "cannot open " + partial + ": " + std::strerror(errno));
+      co_return;
+    }
+    transfer->stopwatch.Restart();
+
+    for (;;) {
+      if (transfer->startBytes >= transfer->contentLength) {
+        // Only bytes on disk may take the patch's name.
+        const bool flushed = ::fsync(transfer->fd) == 0;
+        transfer->Close();
+        if (transfer->startBytes == transfer->contentLength) {
+          if (flushed && ::rename(partial.c_str(), patch->Path.c_str()) == 0) {
+            FlushDirectory(std::filesystem::path(patch->Path).parent_path().string());
+            listener->OnPatchDownloadFinish(patch->Name, patch->Size);
+          } else {
+            listener->OnPatchDownloadError(patch->Name, UpdateError::FileWriteError,
+                                           "cannot move " + partial + ": " + std::strerror(errno));
+          }
+        }
+        break;
+      }
+      engine::WebRequest request(url, "GET");
+      request.SetRequestHeader("Range", "bytes=" + std::to_string(transfer->startBytes) + "-");
+      request.SetRequestHeader("Accept-Encoding", "");
+      transfer->requestStart = transfer->startBytes;
+      transfer->answerChecked = false;
+      engine::WebRequest* raw = &request;
+      request.SetDownloadHandler(std::make_shared<engine::DownloadHandlerScript>(
+          [transfer, raw](const std::uint8_t* data, std::size_t n) { return transfer->Receive(*raw, data, n); }));
+      request.Send();
+      std::int64_t windowStart = engine::Stopwatch::NowNanoseconds();
+      std::int64_t windowBytes = transfer->startBytes;
+      while (!request.IsDone()) {
+        co_await engine::WaitForNextFrame();
+        const std::int64_t now = engine::Stopwatch::NowNanoseconds();
+        if (now - windowStart >= kStallSeconds * kNanosPerSecond) {
+          if (transfer->startBytes - windowBytes < kStallSeconds) request.Abort();
+          windowStart = now;
+          windowBytes = transfer->startBytes;
+        }
+      }
+      if (!request.Error().empty()) {
+        Logger::LogWarning("[UpdateManager] download:" + std::to_string(request.ResponseCode()) + " " + request.Error());
+        report("GET:" + url, request.ResponseCode(), request.Error());
+        co_await engine::WaitForSecondsRealtime(1.0f);
+      }
+    }
+  }
+
+  co_await GenCrc(patch);
+  if (patch->CurCrc == patch->Crc) {
+    listener->OnPatchCrcFinish(patch->Name);
+    patch->Ready = true;
+  } else {
+    ::unlink(patch->Path.c_str());
+    listener->OnPatchCrcInvalid(patch->Name, patch->CurCrc);
+  }
+}
+
+engine::Task PatchDownload::GenCrc(PatchPtr patch) {
+  patch->CurCrc = 0;
+  const int fd = ::open(patch->Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) co_return;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  std::vector<std::uint8_t> buffer(kBuffer);
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  engine::Stopwatch stopwatch = engine::Stopwatch::StartNew();
+  for (;;) {
+    const ssize_t r = ::read(fd, buffer.data(), buffer.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      Logger::LogError("[UpdateManager] cannot read " + patch->Path + ": " + std::strerror(errno));
+      co_return;  // CurCrc stays 0: the file counts as damaged
+    }
+    if (r == 0) break;
+    crc = ::crc32(crc, buffer.data(), static_cast<uInt>(r));
+    if (stopwatch.ElapsedMilliseconds() >= 20) {
+      co_await engine::WaitForNextFrame();
+      stopwatch.Restart();
+    }
+  }
+  patch->CurCrc = static_cast<std::uint32_t>(crc);
+}
+
+}  // namespace kx
