@@ -9,6 +9,7 @@
 // the downloader's own cost shows apart from the disk's.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -99,7 +100,7 @@ void BM_SegmentedDownload64MiB(benchmark::State& state, const fs::path& base) {
   }
   engine::Log::SetConsoleEnabled(false);
   engine::Engine::Reset();
-  const fs::path root = base / "kx_segmented_bench";
+  const fs::path root = base / ("kx_segmented_bench_" + std::to_string(::getpid()));
   fs::remove_all(root);
   engine::Application::SetRootPath(root.string());
   const std::string output = engine::Application::PersistentDataPath() + "/appcache/patches/1.0/mainpkgs/big.pkg";

@@ -3,6 +3,7 @@
 // listeners that record what they are told.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -23,8 +24,10 @@ class LaunchFolderTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // The process id too: other checkouts on the machine run these same tests at the same time.
     root = std::filesystem::path(::testing::TempDir()) /
-           ("kx_cdn_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("kx_cdn_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root);
     engine::Application::SetRootPath(root.string());
     persistent = engine::Application::PersistentDataPath();

@@ -2,6 +2,7 @@
 // cache's text, and the guarded recursive delete.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,7 +156,8 @@ class LaunchFilesTest : public kxtest::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     root = fs::path(::testing::TempDir()) /
-           ("kx_launchfiles_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("kx_launchfiles_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     engine::Application::SetRootPath(root.string());
     persistent = engine::Application::PersistentDataPath();

@@ -391,7 +391,7 @@ TEST_F(PatchFaultTest, AHeadWithoutLengthAndAStalledGet) {
   });
   const PatchPtr stalled = MakePatch("1.pkg", bytes);
   ASSERT_TRUE(Run(stalled, Context(Base())));
-  EXPECT_TRUE(stalled->Ready) << ::testing::PrintToString(events.got) << ::testing::PrintToString(reports);
+  EXPECT_TRUE(stalled->Ready);
   EXPECT_EQ(Seen(), (std::vector<std::string>{"bytes=0-", "bytes=0-"}));
   EXPECT_EQ(log.Count(engine::LogType::Warning, "[UpdateManager] download:0 Request aborted"), 1);
 }

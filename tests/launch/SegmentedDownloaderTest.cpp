@@ -431,7 +431,7 @@ TEST_F(FaultServerTest, DropsAndWrongBytesAreFetchedAgainUntilTheFileIsRight) {
     SegmentedDownloader* d = NewDownloader();
     ASSERT_TRUE(d->StartDownload({Url()}, SegmentCrcs(bytes), static_cast<std::uint32_t>(bytes.size()), Output().string(),
                                  &events, 1));
-    ASSERT_TRUE(kxtest::FramesUntil([&] { return events.finished; })) << ::testing::PrintToString(events.got) << ::testing::PrintToString(events.messages) << ::testing::PrintToString(Seen());
+    ASSERT_TRUE(kxtest::FramesUntil([&] { return events.finished; }));
     std::vector<std::string> errors;
     for (const auto& e : events.got) {
       if (e.rfind("error", 0) == 0) errors.push_back(e);
