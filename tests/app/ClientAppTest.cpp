@@ -319,7 +319,15 @@ TEST_F(ClientAppTest, TheDemoContentStartsThroughTheStartUpHook) {
   options.fast = true;
   options.root = root;
   options.content = KX_DEMO_CONTENT_ZIP;
+  // A crash of the run before: the hook's crash reporter reports it once and moves it aside.
+  const fs::path crashes = fs::path(root) / "persistent" / "crashes";
+  fs::create_directories(crashes);
+  std::ofstream(crashes / "crash-1.txt") << "signal: SIGSEGV (11)\n";
   EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
+  if (native::crash::CrashReporter::Folder() == crashes.string()) {  // installed by this run, not an earlier test
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "[CrashReporter] earlier crash crash-1.txt: SIGSEGV"), 1);
+    EXPECT_TRUE(fs::exists(crashes / "reported" / "crash-1.txt"));
+  }
   const std::vector<int> order = {
       IndexOf("kxclient: starting"),
       IndexOf("[Startup] ProductCode:"),
