@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/Logger.h"
@@ -105,12 +106,18 @@ bool StartupCollection::CheckIsNeedSendAndRecordEvents(int eventId) {
   for (const std::string& done : *recorded) {
     if (done == id) return false;
   }
+  // Step ids come from scripts too: the record (one preference, rewritten whole at every new step)
+  // is bounded, and a step beyond the bound is not sent, so none goes out twice in a version.
+  if (recorded->size() >= StartupCollection::MaxRecordedSteps) {
+    KX_LOGGER_WARNING(std::string(kTag) + "StartupCollection record full, report skipped:" + id);
+    return false;
+  }
   recorded->push_back(id);
   std::string value = version;
   for (const std::string& done : *recorded) value += "|" + done;
+  // Saved with the other preferences (at the latest when the application ends): a step may go out
+  // again after a crash, which costs less than a synced write per step.
   engine::PlayerPrefs::SetString(key, value);
-  // Once per version holds across a crash only if the record is on the disk now.
-  engine::PlayerPrefs::Save();
   return true;
 }
 
@@ -120,7 +127,11 @@ void StartupCollection::Report(int eventId) {
     return;
   }
   if (!CheckIsNeedSendAndRecordEvents(eventId)) {
-    SkipLog("StartupCollection already sended, report skipped:" + std::to_string(eventId));
+    // A step dropped because the record is full was logged as such.
+    const std::string id = std::to_string(eventId);
+    if (std::find(Recorded()->begin(), Recorded()->end(), id) != Recorded()->end()) {
+      SkipLog("StartupCollection already sended, report skipped:" + id);
+    }
     return;
   }
   Send(CollectionEvents::SDK_COLLECT_STARTUP, {{"eventId", std::to_string(eventId)}});

@@ -5,6 +5,7 @@
 // Start-up steps go out at most once per application version, attribution events at most once per
 // installation. Main thread only.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,8 @@ class StartupCollection : public BaseCollection {
   // True when the step is to be sent: it was not yet recorded for the running version, and is
   // recorded now ("<version>|id|id...", a record of another version starts over).
   static bool CheckIsNeedSendAndRecordEvents(int eventId);
+  // Distinct steps recorded per version at most; later new steps are dropped with a warning.
+  static constexpr std::size_t MaxRecordedSteps = 1024;
   // Tests: the recorded list is read again on next use, as in a new process.
   static void ResetRecorded();
 };

@@ -129,6 +129,17 @@ TEST_F(CollectionTest, AStartUpStepGoesOutOncePerApplicationVersion) {
   EXPECT_EQ(PlayerPrefs::GetString("prefs_record_collection_step"), "1.3.0|2000|1000");
 }
 
+// Scripts may report steps of their own: the record stays bounded, and no step goes out twice.
+TEST_F(CollectionTest, TheStepRecordIsBounded) {
+  auto startup = CollectionManager::GetStartupCollection();
+  const int max = static_cast<int>(kx::StartupCollection::MaxRecordedSteps);
+  for (int i = 0; i < max + 5; ++i) startup->Report(kx::StartupContants::game_defined_step_min + i);
+  startup->Report(kx::StartupContants::game_defined_step_min);
+  EXPECT_EQ(sdk->sent.size(), static_cast<std::size_t>(max));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "[CollectionManager] StartupCollection record full, report skipped:"), 5);
+  EXPECT_EQ(log.Count(engine::LogType::Info, "already sended, report skipped:20000"), 1);
+}
+
 TEST_F(CollectionTest, ASwitchedOffStartUpReportIsDroppedAndNotRecorded) {
   CollectionManager::GetStartupCollection()->SetSwitch(false);
   CollectionManager::GetStartupCollection()->Report(1000);  // not immediate: still on in this process
