@@ -8,6 +8,7 @@
 #include "launch/CollectionContants.h"
 #include "launch/CollectionManager.h"
 #include "launch/DefaultStartup.h"
+#include "launch/ServerlistManager.h"
 #include "launch/Startup.h"
 #include "platform/ScreenCapruerUtil.h"
 #include "script/binding/Bind.h"
@@ -19,6 +20,7 @@ void RegisterLaunchBindings(lua::Binder& binder) {
   DefaultStartup::Register();
   AppConfigManager::Register();
   Startup::Register();
+  ServerlistManager::Register();
   ScreenCapruerUtil::Register();
   binder.Class<AppConfig>("AppConfig")
       .StaticProperty("Instance", [] { return AppConfig::SharedInstance(); })
