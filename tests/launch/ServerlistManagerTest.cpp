@@ -70,7 +70,7 @@ class ServerlistManagerTest : public kxtest::LaunchFolderTest {
   void Update(bool force = false) {
     const std::size_t before = outcomes.got.size();
     force ? ServerlistManager::ForceUpdateServerlist() : ServerlistManager::UpdateServerlist();
-    ASSERT_TRUE(kxtest::FramesUntil([&] { return outcomes.got.size() > before; }));
+    ASSERT_TRUE(kxtest::PacedFramesUntil([&] { return outcomes.got.size() > before; }));
   }
 
   int Requests() const {
