@@ -51,8 +51,7 @@ engine::Task MainPkgUpdater::DoDownload() {
     co_await DownloadOne();
     if (_failed) break;
   }
-  if (_downloader) {
-    SegmentedDownloader* downloader = _downloader;
+  if (SegmentedDownloader* downloader = _downloader.Get()) {
     _downloader = nullptr;
     engine::Object::DestroyImmediate(downloader);
   }
@@ -71,7 +70,8 @@ engine::Task MainPkgUpdater::DownloadOne() {
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) crcsRead = false;
     crcs.push_back(value);
   }
-  if (!crcsRead || !_downloader->StartDownload(std::move(urls), std::move(crcs), pkg.Size, pkg.Path, this, 10)) {
+  SegmentedDownloader* downloader = _downloader.Get();
+  if (!crcsRead || !downloader || !downloader->StartDownload(std::move(urls), std::move(crcs), pkg.Size, pkg.Path, this, 10)) {
     // Nothing started, so no completion would ever come: end here rather than wait for ever.
     _failed = true;
     if (_listener) {
@@ -85,8 +85,7 @@ engine::Task MainPkgUpdater::DownloadOne() {
 
 void MainPkgUpdater::ForceStop() {
   StopAllCoroutines();
-  if (_downloader) {
-    SegmentedDownloader* downloader = _downloader;
+  if (SegmentedDownloader* downloader = _downloader.Get()) {
     _downloader = nullptr;
     downloader->StopDownload();
     engine::Object::DestroyImmediate(downloader);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/core/ScriptComponent.h"
 #include "engine/core/Task.h"
 #include "launch/ResPkg.h"
@@ -61,7 +62,8 @@ class MainPkgUpdater : public engine::ScriptComponent, public SegmentedDownloade
   MainPkgPtr _curPakcage;
   std::vector<std::string> _cdnList;
   std::string _cdnVersion;
-  SegmentedDownloader* _downloader = nullptr;
+  // A handle, not a pointer: a teardown may destroy the downloader before the updater.
+  engine::Ref<SegmentedDownloader> _downloader;
   bool _curDownloadFinish = false;
 
  private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "launch/LaunchTestSupport.h"
 #include "launch/MainPkgUpdater.h"
@@ -88,12 +89,12 @@ TEST_F(MainPkgUpdaterTest, PackagesComeOneAfterAnotherFromEveryNode) {
   PkgEvents events;
   // Node bases end with a separator, so the addresses hold two there (nginx logs the merged path).
   const engine::Coroutine task = updater->Download(packages, {a.Url("/res/1.0/"), b.Url("/res/1.0/")}, "42", &events);
-  ASSERT_NE(updater->_downloader, nullptr);
+  ASSERT_NE(updater->_downloader.Get(), nullptr);
   ASSERT_TRUE(kxtest::FramesUntil([&] { return task.IsFinished(); }));
   EXPECT_EQ(events.got, (std::vector<std::string>{"start snd_base.pkg", "finish snd_base.pkg 20971521", "start base.pkg",
                                                   "finish base.pkg 5000"}));
   EXPECT_FALSE(updater->HasFailed());
-  EXPECT_EQ(updater->_downloader, nullptr);
+  EXPECT_EQ(updater->_downloader.Get(), nullptr);
   EXPECT_EQ(object->GetComponent<kx::SegmentedDownloader>(), nullptr);
   EXPECT_TRUE(kxtest::ReadBytes(packages[0]->Path) == first);
   EXPECT_TRUE(kxtest::ReadBytes(packages[1]->Path) == second);
@@ -140,10 +141,19 @@ TEST_F(MainPkgUpdaterTest, ForceStopReleasesTheDownloadAtAnyPoint) {
   EXPECT_EQ(events.got[1], "error a.pkg 3 0");
   updater->ForceStop();
   EXPECT_TRUE(task.IsFinished());
-  EXPECT_EQ(updater->_downloader, nullptr);
+  EXPECT_EQ(updater->_downloader.Get(), nullptr);
   const std::size_t count = events.got.size();
   kxtest::Settle();
   EXPECT_EQ(events.got.size(), count);
+
+  // A teardown in the middle of a download, whichever of the two components goes first.
+  PkgEvents again;
+  updater->Download({Package("a.pkg", bytes)}, {"http://127.0.0.1:9/"}, "1", &again);
+  ASSERT_TRUE(kxtest::FramesUntil([&] { return !again.got.empty(); }));
+  engine::Engine::Reset();
+  const std::size_t after = again.got.size();
+  kxtest::Settle();
+  EXPECT_EQ(again.got.size(), after);
 }
 
 }  // namespace
