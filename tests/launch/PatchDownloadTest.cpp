@@ -156,7 +156,9 @@ TEST_F(PatchDownloadTest, FromNothingFromABreakPointOrAlreadyThere) {
     const bool good = c.events.back() == "crcfinish 0_5.pkg";
     EXPECT_EQ(patch->Ready, good);
     EXPECT_EQ(fs::exists(patch->Path), good);
-    if (good) EXPECT_TRUE(kxtest::ReadBytes(patch->Path) == bytes);
+    if (good) {
+      EXPECT_TRUE(kxtest::ReadBytes(patch->Path) == bytes);
+    }
     EXPECT_FALSE(fs::exists(tmp));
     std::vector<std::string> requests;
     const std::vector<std::string> lines = node.AccessLog();
