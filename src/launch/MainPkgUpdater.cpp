@@ -80,7 +80,16 @@ engine::Task MainPkgUpdater::DownloadOne() {
     }
     co_return;
   }
-  while (!_curDownloadFinish) co_await engine::WaitForNextFrame();
+  while (!_curDownloadFinish) {
+    co_await engine::WaitForNextFrame();
+    SegmentedDownloader* running = _downloader.Get();
+    if (!_curDownloadFinish && (running == nullptr || !running->IsDownloading())) {
+      // The download gave up before it began (its work folder could not be made): it was
+      // reported, and no finish will follow.
+      _failed = true;
+      co_return;
+    }
+  }
 }
 
 void MainPkgUpdater::ForceStop() {

@@ -282,7 +282,9 @@ Task SegmentedDownloader::DoStart(std::shared_ptr<Run> run) {
   } catch (const std::exception& e) {
     // The work folder cannot be made or read: nothing can be kept, so nothing starts.
     Logger::LogException(e);
-    Error(ErrorType::WriteFileError, 0, std::string("[SegmentedDownloader] Exception:") + e.what());
+    const std::string message = std::string("[SegmentedDownloader] Exception:") + e.what();
+    StopDownload();  // no finish will come: IsDownloading() tells the caller
+    Error(ErrorType::WriteFileError, 0, message);
     co_return;
   }
   Listener->OnDownloadStart();

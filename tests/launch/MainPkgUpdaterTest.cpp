@@ -121,6 +121,15 @@ TEST_F(MainPkgUpdaterTest, APackageThatCannotStartEndsTheTaskWithAnError) {
   EXPECT_TRUE(updater->HasFailed());
   EXPECT_EQ(object->GetComponent<kx::SegmentedDownloader>(), nullptr);
 
+  // A work folder that cannot be made: the download reports it and the task ends.
+  PkgEvents blocked;
+  const MainPkgPtr noFolder = Package("d.pkg", bytes);
+  kxtest::WriteBytes(noFolder->Path + ".seg", bytes.data(), 1);  // a file where the folder goes
+  const engine::Coroutine stuck = updater->Download({noFolder}, {"http://127.0.0.1:9/"}, "1", &blocked);
+  ASSERT_TRUE(kxtest::FramesUntil([&] { return stuck.IsFinished(); }));
+  EXPECT_EQ(blocked.got, (std::vector<std::string>{"error d.pkg 1 0"}));
+  EXPECT_TRUE(updater->HasFailed());
+
   // An empty list adds a downloader and takes it away at once.
   PkgEvents none;
   const engine::Coroutine empty = updater->Download({}, {"http://127.0.0.1:9/"}, "1", &none);
