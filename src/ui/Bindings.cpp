@@ -22,6 +22,7 @@
 #include "ui/LuaUIBehaviour.h"
 #include "ui/RichCDControl.h"
 #include "ui/SimpleTween.h"
+#include "ui/TweenFields.h"
 #include "ui/TweenBezier.h"
 #include "ui/TweenSprite.h"
 #include "ui/TweenTransform.h"
@@ -131,7 +132,10 @@ void BindImageEntity(lua::Binder& binder) {
 // component tweens and the model preview.
 void RegisterTweenComponents() {
   engine::DataAsset::RegisterClass<ComponentCurveAsset>();
-  engine::ComponentRegistry::Register<ComponentTween>().Field("m_aniCurveAssets", &ComponentTween::m_aniCurveAssets);
+  engine::ComponentRegistry::Register<ComponentTween>()
+      .Field("m_aniCurveAssets", &ComponentTween::m_aniCurveAssets)
+      .Field("m_aniCurve", engine::ComponentFieldKind::Custom,
+             [](ComponentTween& self, const engine::FieldValue& v) { self.m_aniCurve = fields::Curve(v); });
   engine::ComponentRegistry::Register<ComponentAlphaTween>()
       .Inherit("ComponentTween")
       .Field("m_multipleAlpha", &ComponentAlphaTween::m_multipleAlpha);

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "ui/EventDelegateRegistry.h"
+#include "ui/TweenFields.h"
 
 namespace kx {
 
@@ -237,7 +238,15 @@ void SimpleTween::Register() {
       .Field("Immediately", &SimpleTween::Immediately)
       .Field("velocity", &SimpleTween::velocity)
       .Field("reverse", &SimpleTween::reverse)
-      .Field("loop", &SimpleTween::loop);
+      .Field("loop", &SimpleTween::loop)
+      .Field("positionCurve", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.positionCurve = fields::Curve(v); })
+      .Field("positions", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.positions = fields::Vector2s(v); })
+      .Field("scaleCurve", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.scaleCurve = fields::Curve(v); })
+      .Field("scales", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.scales = fields::Vector2s(v); })
+      .Field("alphaCurve", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.alphaCurve = fields::Curve(v); })
+      .Field("alphas", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.alphas = fields::Floats(v); })
+      .Field("rotationCurve", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.rotationCurve = fields::Curve(v); })
+      .Field("rotations", engine::ComponentFieldKind::Custom, [](SimpleTween& s, const engine::FieldValue& v) { s.rotations = fields::Vector3s(v); });
   EventDelegateRegistry::Type<SimpleTween>("")
       .Method("Play", &SimpleTween::Play)
       .Method("ReversePlay", &SimpleTween::ReversePlay)

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
+#include "ui/TweenFields.h"
 
 namespace kx {
 
@@ -65,7 +66,9 @@ void TweenBase::Register() {
       .Field("_style", &TweenBase::_style)
       .Field("_duration", &TweenBase::_duration)
       .Field("_delay", &TweenBase::_delay)
-      .Field("_ignoreTimeScale", &TweenBase::_ignoreTimeScale);
+      .Field("_ignoreTimeScale", &TweenBase::_ignoreTimeScale)
+      .Field("_aniCurve", engine::ComponentFieldKind::Custom,
+             [](TweenBase& self, const engine::FieldValue& v) { self._aniCurve = fields::Curve(v); });
   EventDelegateRegistry::Type<TweenBase>("")
       .Method("Play", &TweenBase::Play)
       .Method("Pause", &TweenBase::Pause)

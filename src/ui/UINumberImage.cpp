@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/ComponentRegistry.h"
+#include "ui/TweenFields.h"
 
 namespace kx {
 
@@ -96,7 +97,9 @@ void UINumberImage::Register() {
              [](UINumberImage& self, const engine::FieldValue& v) {
                self.SetNumber(static_cast<std::int32_t>(std::llround(engine::detail::FieldNumber(v))));
              },
-             [](const UINumberImage& self) { return engine::FieldValue(static_cast<double>(self.GetNumber())); });
+             [](const UINumberImage& self) { return engine::FieldValue(static_cast<double>(self.GetNumber())); })
+      .Field("m_numberSprites", engine::ComponentFieldKind::Custom,
+             [](UINumberImage& self, const engine::FieldValue& v) { self.m_numberSprites = fields::Sprites(v); });
 }
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 
 #include "engine/animation/ParticleSystem.h"
 #include "engine/animation/ParticleSystemRenderer.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshFilter.h"
@@ -146,6 +147,24 @@ TEST_F(ImageWidgetsTest, NumberImageDrawsOneQuadPerDigitAcrossTheWidenedRect) {
   number->SetNumber(-12);
   Rebuild();
   EXPECT_EQ(number->GetMesh().VertexCount(), 0);
+}
+
+TEST_F(ImageWidgetsTest, TemplatesGiveTheDigitSpritesAsRecords) {
+  kx::UIImage::Register();  // its base first
+  kx::UINumberImage::Register();
+  auto* number = Widget<kx::UINumberImage>();
+  auto* texture = engine::Object::New<engine::Texture2D>(20, 10);
+  engine::Sprite* zero = engine::Sprite::Create(texture, engine::Rect(0, 0, 10, 10));
+  engine::FieldRecordItem first;
+  first.members = {{"sprite", static_cast<engine::Object*>(zero)}};
+  engine::FieldRecordItem missing;
+  ASSERT_TRUE(engine::ComponentRegistry::SetField(*number, "m_numberSprites", engine::FieldRecords{first, missing}));
+  ASSERT_EQ(number->m_numberSprites.size(), 2u);
+  EXPECT_EQ(number->m_numberSprites[0].Get(), zero);
+  EXPECT_EQ(number->m_numberSprites[1].Get(), nullptr);
+  number->SetNumber(15);  // digit 5 has no sprite: a quad without texture, no fault
+  Rebuild();
+  EXPECT_EQ(number->GetMesh().VertexCount(), 8);
 }
 
 TEST_F(ImageWidgetsTest, DigitCounts) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
@@ -190,6 +193,31 @@ TEST_F(SimpleTweenTest, PlaysWhenEnabledWithImmediately) {
   EXPECT_TRUE(tween->IsRunning());
   Frames(1);
   EXPECT_FLOAT_EQ(group->GetAlpha(), 0.75f);
+}
+
+engine::FieldRecordItem Record(std::vector<std::pair<std::string, engine::FieldItem>> members) {
+  engine::FieldRecordItem r;
+  r.members = std::move(members);
+  return r;
+}
+
+TEST_F(SimpleTweenTest, TemplatesWriteCurvesAndKeyListsAsRecords) {
+  kx::SimpleTween::Register();
+  SimpleTween* tween = Make();
+  const engine::FieldRecords curve{Record({{"time", 0.0}, {"value", 0.0}, {"inTangent", 1.0}, {"outTangent", 1.0}}),
+                                   Record({{"time", 2.0}, {"value", 1.0}, {"inTangent", 0.5}, {"outTangent", 0.5}})};
+  const engine::FieldRecords keys{Record({{"value", std::vector<float>{0, 0}}}),
+                                  Record({{"value", std::vector<float>{50, 50}}}),
+                                  Record({{"value", std::vector<float>{100}}})};
+  const engine::FieldRecords alphas{Record({{"value", 0.25}}), Record({{"value", 1.0}})};
+  ASSERT_TRUE(engine::ComponentRegistry::SetField(*tween, "positionCurve", curve));
+  ASSERT_TRUE(engine::ComponentRegistry::SetField(*tween, "positions", keys));
+  ASSERT_TRUE(engine::ComponentRegistry::SetField(*tween, "alphas", alphas));
+  EXPECT_EQ(tween->positionCurve.GetLength(), 2);
+  EXPECT_FLOAT_EQ(tween->positionCurve.GetEndTime(), 2.0f);
+  ASSERT_EQ(tween->positions.size(), 3u);
+  EXPECT_EQ(tween->positions[2], Vector2(100, 0));  // a missing coordinate reads as 0
+  EXPECT_EQ(tween->alphas, (std::vector<float>{0.25f, 1.0f}));
 }
 
 }  // namespace
