@@ -1,6 +1,9 @@
 #include "launch/AppConfigManager.h"
 
 #include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -12,7 +15,18 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
+#include "core/Logger.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Date.h"
+#include "engine/http/WebRequest.h"
 #include "launch/AppConfig.h"
+#include "launch/ClientConfig.h"
+#include "launch/CollectionContants.h"
+#include "launch/CollectionManager.h"
+#include "launch/SafeFiles.h"
+#include "resources/ResourceManager.h"
+#include "vfs/PhysFS.h"
+#include "vfs/PhysFSFileStream.h"
 
 namespace kx {
 
@@ -30,6 +44,7 @@ std::string AppConfigManager::m_sGameCacheHome = "gamecache";
 std::string AppConfigManager::m_sCurVersion;
 std::string AppConfigManager::m_sActiveCacheHome = "activecache";
 bool AppConfigManager::m_canShowBulletin = false;
+IClientConfigListener* AppConfigManager::ClientListener = nullptr;
 
 namespace {
 
@@ -41,6 +56,59 @@ engine::Ref<AppConfigManager>& Held() {
   }();
   (void)registered;
   return held;
+}
+
+std::shared_ptr<ClientConfig>& RemoteRecord() {
+  static std::shared_ptr<ClientConfig> record;
+  return record;
+}
+
+// Where a new configuration package waits, beside the cached one, until its record has read.
+std::string PendingClientConfigPath() { return AppConfigManager::BuildUserCacheHomePath() + "clientConf.pending.pkg"; }
+constexpr const char* kClientConfigFile = "clientConf.json";
+
+bool IsMounted(const std::string& path) {
+  for (const std::string& mounted : PhysFS::GetSearchPath()) {
+    if (mounted == path) return true;
+  }
+  return false;
+}
+
+// The pending package becomes the cached one: unmounted while it is replaced, mounted again in
+// front either way.
+void CommitClientConfigPackage() {
+  const std::string cached = AppConfigManager::BuildLocalClientConfigZipPath();
+  const std::string pending = PendingClientConfigPath();
+  if (IsMounted(cached)) ResourceManager::Unmount(cached, "");
+  std::error_code error;
+  std::filesystem::rename(pending, cached, error);
+  if (error) {
+    engine::Log::Error("[AppConfigManager] cannot replace " + cached + ": " + error.message());
+    std::filesystem::remove(pending, error);
+  } else {
+    FlushDirectory(std::filesystem::path(cached).parent_path().string());
+  }
+  ResourceManager::Mount(cached, 0, 0, "");
+}
+
+// A local date-time in one of the accepted forms, as Unix milliseconds under the device's offset.
+std::int64_t ParseLocalDateTime(const std::string& text) {
+  static const char* const kForms[] = {"%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M",
+                                       "%Y/%m/%d %H:%M:%S", "%Y/%m/%d %H:%M",     "%Y-%m-%d",
+                                       "%Y/%m/%d"};
+  for (const char* form : kForms) {
+    std::tm tm{};
+    const char* end = ::strptime(text.c_str(), form, &tm);
+    if (end == nullptr || *end != '\0') continue;
+    const std::int64_t seconds = ::timegm(&tm);
+    return seconds * 1000 - std::int64_t{engine::Date::LocalOffsetMinutes()} * 60000;
+  }
+  throw FormatException("String '" + text + "' was not recognized as a valid DateTime.");
+}
+
+bool IsOff(const std::string ClientConfig::*field) {
+  const auto& record = RemoteRecord();
+  return record && (*record).*field == "0";
 }
 
 const std::vector<std::string>* Domains() {
@@ -82,9 +150,200 @@ void AppConfigManager::ResetStatics() {
   m_bServerListUpdateSuccess = false;
   m_sCurVersion.clear();
   m_canShowBulletin = false;
+  ClientListener = nullptr;
+  RemoteRecord().reset();
 }
 
 void AppConfigManager::Register() { engine::ComponentRegistry::Register<AppConfigManager>(); }
+
+int AppConfigManager::GetDomainCount() {
+  const std::vector<std::string>* domains = Domains();
+  return domains != nullptr ? static_cast<int>(domains->size()) : 0;
+}
+
+const std::shared_ptr<ClientConfig>& AppConfigManager::GetClientConfig() { return RemoteRecord(); }
+
+void AppConfigManager::SetClientConfig(std::shared_ptr<ClientConfig> config) { RemoteRecord() = std::move(config); }
+
+void AppConfigManager::LoadRemoteClientConfig() {
+  AppConfigManager* manager = GetInstance();
+  engine::MessageRouter::SendMessage(manager != nullptr ? manager->GetGameObject() : nullptr, "LoadRemoteClientCfg");
+}
+
+void AppConfigManager::ShowBulletin() {
+  AppConfigManager* manager = GetInstance();
+  engine::MessageRouter::SendMessage(manager != nullptr ? manager->GetGameObject() : nullptr, "DoShowBulletin");
+}
+
+bool AppConfigManager::OnMessage(std::string_view method, const engine::MessageArgument&) {
+  if (method == "LoadRemoteClientCfg") {
+    StartLoadTask();
+    return true;
+  }
+  if (method == "DoShowBulletin") {
+    DoShowBulletin();
+    return true;
+  }
+  return false;
+}
+
+void AppConfigManager::StartLoadTask() {
+  if (AppConfigManager* manager = GetInstance()) manager->StartCoroutine(manager->LoadRemoteClientConfigTask());
+}
+
+std::string AppConfigManager::BuildRemoteConfigUrl() {
+  const AppConfig* config = AppConfig::Instance();
+  const std::string domain = GetNextDomain();
+  return FixProtocol(domain + "/version/" + (config != nullptr ? config->ProductCode : std::string()) + "/client/" +
+                     m_sChannelCode + "/1/clientConf.pkg?v=" + std::to_string(engine::Date::UnixMillisecondsNow()));
+}
+
+std::optional<std::string> AppConfigManager::ReadRemoteClientCfgZipText(const std::string& data) {
+  const std::string pending = PendingClientConfigPath();
+  bool mounted = false;
+  try {
+    engine::WriteFileAtomically(pending, data);
+    // Mounted in front only for this read, which nothing else can interleave with: the main thread
+    // reads the one file and takes the mount away again.
+    if (!ResourceManager::Mount(pending, 0, 0, "")) return std::nullopt;
+    mounted = true;
+    std::optional<std::string> text;
+    if (PhysFS::GetRealDir(kClientConfigFile) == pending) {
+      PhysFSFileStream stream(kClientConfigFile, PhysFSFileMode::Read);
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Length()));
+      std::size_t at = 0;
+      while (at < bytes.size()) {
+        const std::int32_t n = stream.Read(bytes, static_cast<std::int32_t>(at), static_cast<std::int32_t>(bytes.size() - at));
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      stream.Close();
+      text = std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    ResourceManager::Unmount(pending, "");
+    return text;
+  } catch (const std::exception& e) {
+    KX_LOGGER_EXCEPTION(e);
+    if (mounted) ResourceManager::Unmount(pending, "");
+    return std::nullopt;
+  }
+}
+
+engine::Task AppConfigManager::LoadRemoteClientConfigTask() {
+  const std::string url = BuildRemoteConfigUrl();
+  engine::Log::Info("[AppConfigManager] RemoteConfigUrl:" + url);
+  engine::WebRequest request(url, "GET");
+  auto body = std::make_shared<engine::DownloadHandlerBuffer>(kMaxRemoteConfigBytes);
+  request.SetDownloadHandler(body);
+  request.SetTimeout(kRemoteConfigTimeoutSeconds);
+  CollectionManager::GetStartupCollection()->Report(StartupContants::send_w001);
+  co_await request.Send();
+
+  const bool lastDomain = m_DomainIndex + 1 >= GetDomainCount();
+  if (request.GetResult() != engine::WebRequest::Result::Success) {
+    const auto& report = CollectionManager::GetExceptionCollection();
+    report->ErrorUrl = "GET:" + url;
+    report->ErrorCode = std::to_string(request.ResponseCode());
+    report->ErrorInfo = request.Error();
+    report->Report();
+    if (!lastDomain) {
+      StartLoadTask();
+    } else if (ClientListener != nullptr) {
+      ClientListener->OnLoadRemoteAppCfgFailed(request.Error());
+    }
+    co_return;
+  }
+
+  CollectionManager::GetStartupCollection()->Report(StartupContants::receive_w001);
+  if (const std::optional<std::string> text = ReadRemoteClientCfgZipText(body->Text())) {
+    RemoteRecord() = ClientConfig::FromJson(*text);
+    if (RemoteRecord()) CommitClientConfigPackage();
+  }
+  std::error_code ignored;
+  std::filesystem::remove(PendingClientConfigPath(), ignored);
+
+  if (const std::shared_ptr<ClientConfig> record = RemoteRecord()) {
+    m_bUseHttps = record->open_https == "1";
+    CollectionManager::GetStartupCollection()->Report(StartupContants::parse_w001_success);
+    UpdateReportSwitch();
+    if (ClientListener != nullptr) ClientListener->OnLoadRemoteAppCfgSuccess();
+    co_return;
+  }
+  if (!lastDomain) {
+    StartLoadTask();
+  } else if (ClientListener != nullptr) {
+    ClientListener->OnLoadRemoteAppCfgFailed("Client Config invalid");
+  }
+}
+
+void AppConfigManager::UpdateReportSwitch() {
+  CollectionManager::GetStartupCollection()->SetSwitch(GetIsAllowReportStart());
+  CollectionManager::GetPatchCollection()->SetSwitch(GetIsAllowReportPatch());
+  CollectionManager::GetExceptionCollection()->SetSwitch(GetIsAllowReportException());
+  CollectionManager::GetPageEventCollection()->SetSwitch(GetIsAllowReportPageEvent());
+}
+
+std::int64_t AppConfigManager::GetResNotifySize() {
+  const auto& record = RemoteRecord();
+  if (!record) return -1;
+  const std::string& text = record->res_notify_size;
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return -1;
+  return std::int64_t{value} * 1024;
+}
+
+bool AppConfigManager::GetIsAllowReportStart() { return !IsOff(&ClientConfig::report_start); }
+bool AppConfigManager::GetIsAllowReportPatch() { return !IsOff(&ClientConfig::report_patch); }
+bool AppConfigManager::GetIsAllowReportException() { return !IsOff(&ClientConfig::report_exception); }
+bool AppConfigManager::GetIsAllowReportPageEvent() { return !IsOff(&ClientConfig::report_page_event); }
+bool AppConfigManager::GetIsMainLand() { return !IsOff(&ClientConfig::mainland_status); }
+
+bool AppConfigManager::IsPreStatus() {
+  const auto& record = RemoteRecord();
+  return record && record->pre_status == "1";
+}
+
+bool AppConfigManager::GetIsUseReviewUrl() {
+  const auto& record = RemoteRecord();
+  return record && record->review_open_state == "1";
+}
+
+bool AppConfigManager::GetIsInReviewState() {
+  const auto& record = RemoteRecord();
+  return record && record->review_status == "1" && CheckVersion(record->review_version, record->app_version) > 0 &&
+         CheckVersion(record->review_version, engine::Application::Version()) == 0;
+}
+
+void AppConfigManager::DoShowBulletin() {
+  const auto close = [] {
+    if (ClientListener != nullptr) ClientListener->OnShowBulletinEnd();
+    m_canShowBulletin = false;
+  };
+  if (GetIsInReviewState()) {
+    engine::Log::Info("Inreview, skip bulletin");
+    close();
+    return;
+  }
+  CollectionManager::GetStartupCollection()->Report(StartupContants::before_show_bulletin);
+  const std::shared_ptr<ClientConfig> record = RemoteRecord();
+  const std::string window = record ? record->bulletin_date : std::string();
+  const std::size_t split = window.find('_');
+  if (window.empty() || split == std::string::npos || window.find('_', split + 1) != std::string::npos) {
+    close();
+    return;
+  }
+  const std::int64_t start = ParseLocalDateTime(window.substr(0, split));
+  const std::int64_t end = ParseLocalDateTime(window.substr(split + 1));
+  const std::int64_t now = engine::Date::UnixMillisecondsNow();
+  if (now <= start || end <= now) {
+    m_canShowBulletin = false;
+    if (ClientListener != nullptr) ClientListener->OnShowBulletinEnd();
+    return;
+  }
+  if (ClientListener != nullptr) ClientListener->OnShowBulletin();
+  m_canShowBulletin = true;
+}
 
 AppConfigManager* AppConfigManager::GetInstance() { return Held().Get(); }
 
