@@ -10,12 +10,10 @@ void ComponentCurveAsset::Awake() {
   rapidjson::Document doc;
   doc.Parse(GetJson().c_str(), GetJson().size());
   if (doc.HasParseError() || !doc.IsObject()) return;
-  if (auto it = doc.FindMember("mark"); it != doc.MemberEnd() && it->value.IsString())
-    mark.assign(it->value.GetString(), it->value.GetStringLength());
-  auto it = doc.FindMember("curve");
-  if (it == doc.MemberEnd() || !it->value.IsArray()) return;
+  if (doc.HasMember("mark") && doc["mark"].IsString()) mark.assign(doc["mark"].GetString(), doc["mark"].GetStringLength());
+  if (!doc.HasMember("curve") || !doc["curve"].IsArray()) return;
   std::vector<engine::Keyframe> keys;
-  for (const auto& key : it->value.GetArray()) {
+  for (const auto& key : doc["curve"].GetArray()) {
     if (!key.IsArray() || key.Size() < 2) return;
     float v[4] = {0, 0, 0, 0};
     for (rapidjson::SizeType i = 0; i < key.Size() && i < 4; ++i) {
