@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "launch/ActivityManager.h"
 #include "launch/AppCacheConfig.h"
 #include "launch/AppConfig.h"
 #include "launch/AppConfigManager.h"
@@ -22,6 +23,7 @@ void RegisterLaunchBindings(lua::Binder& binder) {
   AppConfigManager::Register();
   Startup::Register();
   ServerlistManager::Register();
+  ActivityManager::Register();
   ScreenCapruerUtil::Register();
   binder.Class<AppConfig>("AppConfig")
       .StaticProperty("Instance", [] { return AppConfig::SharedInstance(); })

@@ -133,6 +133,8 @@ std::string ServerlistManager::BuildRemoteServerlistZipUrl() {
 
 void ServerlistManager::MountPath() {
   engine::Log::Info("servermanager:" + LocalPath);
+  // In front, once: a package mounted earlier (a repair's new download) is taken away first.
+  if (IsMounted(LocalPath)) ResourceManager::Unmount(LocalPath, "");
   ResourceManager::Mount(LocalPath, 0, 0, "");
 }
 
