@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/SingletonRegistry.h"
+#include "engine/core/ComponentRegistry.h"
 #include "launch/AppConfigManager.h"
 #include "launch/SafeFiles.h"
 #include "resources/ResourceManager.h"
@@ -49,5 +50,30 @@ void AppRepair::RemovePatchesPath() {
 void AppRepair::RemoveGameCachePath() { RemoveFolder(GameCacheFolder()); }
 
 void AppRepair::RemoveUserCachePath() { RemoveFolder(AppConfigManager::BuildUserCacheHomePath()); }
+
+void AppRepair::Register() { engine::ComponentRegistry::Register<AppRepair>(); }
+
+void AppRepair::RepairServerlist() {
+  AppConfigManager::m_bServerListUpdateSuccess = false;
+  ServerlistManager::Initialize();
+  ServerlistManager::ForceUpdateServerlist();
+}
+
+void AppRepair::OnDownloadServerlistSuccess() {
+  AppConfigManager::m_bServerListUpdateSuccess = true;
+  UpdateServerlistComplete();
+}
+
+void AppRepair::OnDownloadServerlistFailed(const std::string&) { UpdateServerlistComplete(); }
+
+void AppRepair::OnDownloadServerlistNoUpdate() { UpdateServerlistComplete(); }
+
+void AppRepair::UpdateServerlistComplete() {
+  ServerlistManager::MountPath();
+  ServerlistManager::Deinitialize();
+  // A copy: the delegate may replace itself.
+  const AppRepairDelegate tell = appRepairDelegate;
+  if (tell) tell(MSG_REPAIR_SERVERLIST, true, "");
+}
 
 }  // namespace kx

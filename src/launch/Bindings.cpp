@@ -6,6 +6,7 @@
 #include "launch/AppCacheConfig.h"
 #include "launch/AppConfig.h"
 #include "launch/AppConfigManager.h"
+#include "launch/AppRepair.h"
 #include "launch/ClientConfig.h"
 #include "launch/CollectionContants.h"
 #include "launch/CollectionManager.h"
@@ -24,6 +25,7 @@ void RegisterLaunchBindings(lua::Binder& binder) {
   Startup::Register();
   ServerlistManager::Register();
   ActivityManager::Register();
+  AppRepair::Register();
   ScreenCapruerUtil::Register();
   binder.Class<AppConfig>("AppConfig")
       .StaticProperty("Instance", [] { return AppConfig::SharedInstance(); })

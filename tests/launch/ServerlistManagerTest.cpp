@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "LaunchTestSupport.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "launch/AppCacheConfig.h"
 #include "launch/AppConfig.h"
 #include "launch/AppConfigManager.h"
+#include "launch/AppRepair.h"
 #include "native/zip/ZipWriter.h"
 #include "resources/ResourceManager.h"
 #include "support/NginxServer.h"
@@ -185,6 +187,40 @@ TEST_F(ServerlistManagerTest, StoppingTheServiceMidDownloadTellsNobodyAndWritesN
   kxtest::Settle();
   EXPECT_TRUE(outcomes.got.empty());
   EXPECT_FALSE(fs::exists(ServerlistManager::LocalPath));
+}
+
+TEST_F(ServerlistManagerTest, ARepairFetchesAgainAndTellsItsDelegateWhateverTheOutcome) {
+  kx::AppRepair::Register();
+  engine::GameObject* holder = engine::GameObject::Create("repair");
+  kx::AppRepair* repair = holder->AddComponent<kx::AppRepair>();
+  std::vector<std::string> told;
+  repair->appRepairDelegate = [&](const std::string& name, bool ret, const std::string& info) {
+    told.push_back(name + (ret ? " true " : " false ") + info);
+  };
+  const std::vector<std::uint8_t> stored = Package("v6.txt");
+  kxtest::WriteBytes(ServerlistManager::LocalPath, stored.data(), stored.size());
+
+  const struct {
+    const char* name;
+    bool serve;
+    bool flag;
+  } cases[] = {{"a failed download", false, false}, {"a new package", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.serve) nginx.WriteFile(kRemotePath, Package("v7.txt"));
+    told.clear();
+    kx::AppConfigManager::m_bServerListUpdateSuccess = true;
+    kx::AppRepair::RepairServerlist();
+    // The repair's component is the listener its caller sets.
+    ServerlistManager::ServerlistListener = repair;
+    ASSERT_TRUE(kxtest::PacedFramesUntil([&] { return !told.empty(); }));
+    kxtest::Settle();
+    EXPECT_EQ(told, std::vector<std::string>{"msg_repair_serverlist true "});
+    EXPECT_EQ(kx::AppConfigManager::m_bServerListUpdateSuccess, c.flag);
+    EXPECT_EQ(ServerlistManager::GetInstance(), nullptr);
+    EXPECT_TRUE(kx::PhysFS::Exists(c.serve ? "v7.txt" : "v6.txt"));
+  }
+  ServerlistManager::ServerlistListener = nullptr;
 }
 
 }  // namespace
