@@ -14,6 +14,7 @@ namespace {
 constexpr int kDefaultFrameRate = 30;
 constexpr const char* kDefaultVersion = "1.0.0";
 constexpr const char* kDefaultIdentifier = "com.kestrix.kxrt";
+constexpr const char* kDefaultProductName = "kxrt";
 
 struct State {
   std::filesystem::path root;  // empty until first use or SetRootPath
@@ -26,6 +27,7 @@ struct State {
   int sleepTimeout = Application::SystemSetting;
   std::string version = kDefaultVersion;
   std::string identifier = kDefaultIdentifier;
+  std::string productName = kDefaultProductName;
   SystemLanguage systemLanguage = SystemLanguage::English;
   InternetReachability internetReachability = InternetReachability::LocalAreaNetwork;
 };
@@ -122,6 +124,10 @@ void Application::SetVersion(std::string version) { GetState().version = std::mo
 const std::string& Application::Identifier() { return GetState().identifier; }
 
 void Application::SetIdentifier(std::string identifier) { GetState().identifier = std::move(identifier); }
+
+const std::string& Application::ProductName() { return GetState().productName; }
+
+void Application::SetProductName(std::string name) { GetState().productName = std::move(name); }
 
 bool Application::IsPlaying() { return GetState().playing; }
 

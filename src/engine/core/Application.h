@@ -68,6 +68,8 @@ class Application {
   static void SetVersion(std::string version);
   static const std::string& Identifier();
   static void SetIdentifier(std::string identifier);
+  static const std::string& ProductName();     // "kxrt" unless set
+  static void SetProductName(std::string name);
   static bool IsPlaying();
   static void SetPlaying(bool playing);
 
