@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "engine/core/GameObject.h"
 #include "native/sound/Result.h"
+#include "native/sound/SoundEngineBinding.h"
 
 namespace kx {
 
@@ -60,6 +61,25 @@ AudioManager* AudioManager::Instance() { return State().instance; }
 bool AudioManager::Initialized() { return State().initialized; }
 int AudioManager::AudioPoolSize() { return State().audioPoolSize; }
 void AudioManager::SetAudioPoolSize(int value) { State().audioPoolSize = std::max(0, value); }
+
+bool AudioManager::AddBasePath(const std::string& path, const std::string& basepath, bool append) {
+  const Result r = native::sound::SoundEngineBinding::AddBasePath(path, basepath, append ? 0u : 1u);
+  if (r == Result::Success) return true;
+  Logger::LogError(fmt::format("AddBasePath({0}) error {1}", path, ResultName(r)));
+  return false;
+}
+
+void AudioManager::LoadEventMedia(const std::vector<std::uint32_t>& eventIDs) {
+  InfoOnFailure(SoundKitAPIExport::Engine().PrepareEvent(native::sound::PreparationType::Load, eventIDs),
+                "PrepareEvent() error {0} called by LoadEventMedia()");
+}
+
+void AudioManager::UnloadEventMedia(const std::vector<std::uint32_t>& eventIDs) {
+  InfoOnFailure(SoundKitAPIExport::Engine().PrepareEvent(native::sound::PreparationType::Unload, eventIDs),
+                "PrepareEvent() error {0} called by UnloadEventMedia()");
+}
+
+void AudioManager::ClearEventMedia() { SoundKitAPIExport::Engine().ClearPreparedEvents(); }
 
 void AudioManager::SetGlobalState(std::uint32_t stateGroup, std::uint32_t state) {
   WarnOnFailure(SoundKitAPIExport::Engine().SetState(stateGroup, state), "SetGlobalState failed.({0})");
@@ -134,6 +154,42 @@ AudioSourceRef AudioManager::CreateAudioSourceAt(const engine::Vector3& position
   return source;
 }
 
+namespace {
+
+// A source whose placement was refused goes back (unregistered) before the error travels on, so
+// nothing holds a registered id that no one can release.
+template <class Place>
+AudioSourceRef CreatePlaced(AudioSourceRef source, Place&& place, void (*recycle)(const AudioSourceRef&)) {
+  try {
+    place(*source);
+  } catch (...) {
+    recycle(source);
+    throw;
+  }
+  return source;
+}
+
+}  // namespace
+
+AudioSourceRef AudioManager::CreateMultiPositionsAudioSourceAt(
+    const std::optional<std::vector<engine::Vector3>>& positionArray,
+    const std::optional<std::vector<engine::Quaternion>>& rotationArray) {
+  AudioSourceRef source = CreatePlaced(
+      FetchAudioSource(), [&](AudioSourceObject& s) { s.SetPositionsMultiSourcesLike(positionArray, rotationArray); },
+      &ProcessExpiredAudioSource);
+  State().activeAudioSources.push_back(source);
+  return source;
+}
+
+AudioSourceRef AudioManager::CreateAreaAudioSourceAt(const std::optional<std::vector<engine::Vector3>>& positionArray,
+                                                     const std::optional<std::vector<engine::Quaternion>>& rotationArray) {
+  AudioSourceRef source = CreatePlaced(
+      FetchAudioSource(), [&](AudioSourceObject& s) { s.SetPositionsAreaLike(positionArray, rotationArray); },
+      &ProcessExpiredAudioSource);
+  State().activeAudioSources.push_back(source);
+  return source;
+}
+
 void AudioManager::SetListenerTransform(engine::Transform* listenerTrans) {
   ManagerState& s = State();
   s.listenerTrans = listenerTrans;
@@ -192,9 +248,11 @@ bool AudioManager::Initialize() {
   const Result bank = SoundKitAPIExport::Engine().LoadBank("Init.bnk", native::sound::kDefaultPool, initBank);
   if (bank != Result::Success && bank != Result::BankAlreadyLoaded) {
     Logger::LogError(fmt::format("Failed to load the init bank Init.bnk: {0}", ResultName(bank)));
-    SoundKitAPIExport::Engine().Term();
+    native::sound::SoundEngineBinding::Term();
     return false;
   }
+  native::sound::SoundEngineBinding::SetGameObjectHash(
+      [](const engine::GameObject* gameObject) { return EngineObjectHash(gameObject); });
   s.defaultListenerID = AllocSoundObjectID();
   SoundKitAPIExport::RegisterGameObj(s.defaultListenerID, "Kestrix.AudioManager");
   SoundKitAPIExport::AddDefaultListener(s.defaultListenerID);
@@ -225,6 +283,7 @@ void AudioManager::Deinitialize() {
   s.listenerTrans.Reset();
   s.hasListenerTrans = false;
   SoundKitAPIExport::UnregisterAllGameObj();
+  native::sound::SoundEngineBinding::ClearGameObjectHash();
   s.audioSourcePool.clear();
   s.activeAudioSources.clear();
   s.expiredList.clear();

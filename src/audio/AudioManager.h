@@ -72,6 +72,13 @@ class AudioManager : public engine::Component {
   static int AudioPoolSize();
   static void SetAudioPoolSize(int value);  // stores max(0, value)
 
+  // Registers a place where banks are found, with the folder of the banks in it; append false gives
+  // the engine flag 1 (a place of the installation), true 0 (a downloaded package). A failure is
+  // always logged.
+  static bool AddBasePath(const std::string& path, const std::string& basepath, bool append);
+  static void LoadEventMedia(const std::vector<std::uint32_t>& eventIDs);
+  static void UnloadEventMedia(const std::vector<std::uint32_t>& eventIDs);
+  static void ClearEventMedia();
   static void SetGlobalState(std::uint32_t stateGroup, std::uint32_t state);
   static void GetGlobalState(std::uint32_t stateGroup, std::uint32_t& state);
   static void SetGlobalRTPC(std::uint32_t rtpcID, float value);
@@ -84,6 +91,11 @@ class AudioManager : public engine::Component {
   static AudioSourceRef GetGlobalAudioSource(int type);
   static AudioSourceRef CreateAudioSourceFollow(engine::Transform* target);
   static AudioSourceRef CreateAudioSourceAt(const engine::Vector3& position, const engine::Quaternion& rotation);
+  // ArgumentException for missing or mismatched arrays; the source fetched for it is recycled first.
+  static AudioSourceRef CreateMultiPositionsAudioSourceAt(const std::optional<std::vector<engine::Vector3>>& positionArray,
+                                                          const std::optional<std::vector<engine::Quaternion>>& rotationArray);
+  static AudioSourceRef CreateAreaAudioSourceAt(const std::optional<std::vector<engine::Vector3>>& positionArray,
+                                                const std::optional<std::vector<engine::Quaternion>>& rotationArray);
 
   static void SetListenerTransform(engine::Transform* listenerTrans);
   static std::uint64_t GetDefaultListenerID();

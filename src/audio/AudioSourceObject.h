@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 #include "engine/math/Vector3.h"
 
 namespace kx {
+
+enum class CurveInterpolation : int;
+
+// Codecs of external sources.
+enum class Codec : std::uint32_t { PCM = 1, ADPCM = 2, VORBIS = 4 };
 
 class AudioSourceObject {
  public:
@@ -50,12 +56,32 @@ class AudioSourceObject {
   void UpdatePosition();
 
   void PostEvent(std::uint32_t eventID);
+  // Posts the event with one external source in place of the one its bank leaves open.
+  void PlayExternal(std::uint32_t eventID, const std::string& externalFileName, std::uint32_t cookie, Codec codec);
+  // Act on the event's instances on this source; the transition is in seconds (sent as whole
+  // milliseconds). Event 0 sends nothing.
+  void StopEvent(std::uint32_t eventID, float transition, CurveInterpolation curveInterpolation);
+  void PauseEvent(std::uint32_t eventID, float transition, CurveInterpolation curveInterpolation);
+  void ResumeEvent(std::uint32_t eventID, float transition, CurveInterpolation curveInterpolation);
   void StopAll();
   void SetRTPC(std::uint32_t rtpcID, float value);
   void GetRTPC(std::uint32_t rtpcID, float& value);
   void ResetRTPC(std::uint32_t rtpcID);
   void SetSwtich(std::uint32_t switchGroupID, std::uint32_t switchStateID);
   void GetSwitch(std::uint32_t switchGroupID, std::uint32_t& switchStateID);
+  // Toward the default listener (INVALID_SOUNDOBJECT_ID while no listener transform is set).
+  void SetObstructionAndOcclusion(float obstructionLevel, float occlusionLevel);
+
+  // Several positions, each facing its rotation: heard as several sources, or as one source from
+  // several directions. ArgumentException unless both arrays exist with the same, non-zero length.
+  // Once a source has several positions it keeps them until it is recycled.
+  void SetPositionsMultiSourcesLike(const std::optional<std::vector<engine::Vector3>>& positions,
+                                    const std::optional<std::vector<engine::Quaternion>>& rotations);
+  void SetPositionsAreaLike(const std::optional<std::vector<engine::Vector3>>& positions,
+                            const std::optional<std::vector<engine::Quaternion>>& rotations);
+  void SetMultiplePositions(const std::optional<std::vector<engine::Vector3>>& positionArray,
+                            const std::optional<std::vector<engine::Quaternion>>& rotationArray,
+                            int multiPositionType);
 
   // The manager's per-frame step: a source following a transform that is gone expires; one
   // following a live transform sends its placement.
@@ -70,6 +96,9 @@ class AudioSourceObject {
   bool m_Expired = false;
   bool m_IsMultiPositions = false;
   AudioTarget target;
+
+  void ActOnEvent(std::uint32_t eventID, int action, float transition, CurveInterpolation curve,
+                  std::string_view failure);
 };
 
 using AudioSourceRef = std::shared_ptr<AudioSourceObject>;

@@ -1,18 +1,25 @@
 #include "audio/SoundKitAPIExport.h"
 
+#include <utility>
+
+#include "native/sound/SoundEngineBinding.h"
+
 namespace kx {
 
 namespace ns = native::sound;
 
-ns::SoundEngine& SoundKitAPIExport::Engine() {
-  static ns::SoundEngine engine;
-  return engine;
-}
+ns::SoundEngine& SoundKitAPIExport::Engine() { return ns::SoundEngineBinding::Engine(); }
 
 bool SoundKitAPIExport::IsEngineRunning() { return Engine().IsInitialized(); }
 
 std::uint32_t SoundKitAPIExport::PostEvent(std::uint32_t eventID, ObjectID objectID) {
   return Engine().PostEvent(eventID, objectID);
+}
+
+std::uint32_t SoundKitAPIExport::PostEvent(std::uint32_t eventID, ObjectID objectID, std::uint32_t flags,
+                                           ns::EventCallback callback, void* cookie,
+                                           std::vector<ns::ExternalSource> externalSources) {
+  return Engine().PostEvent(eventID, objectID, flags, std::move(callback), cookie, std::move(externalSources));
 }
 
 SoundKitAPIExport::Result SoundKitAPIExport::GetRTPCValue(std::uint32_t rtpcID, ObjectID objectID,
@@ -30,6 +37,16 @@ SoundKitAPIExport::Result SoundKitAPIExport::SetObjectPosition(ObjectID objectID
   return Engine().SetPosition(objectID, ns::ObjectTransform{position, forward, up});
 }
 
+// Only the first `count` positions are sent, as the native entry point reads no further.
+SoundKitAPIExport::Result SoundKitAPIExport::SetMultiplePositions(ObjectID objectID,
+                                                                  const std::vector<ns::ObjectTransform>& positions,
+                                                                  std::uint16_t count,
+                                                                  ns::MultiPositionType multiPositionType) {
+  if (count >= positions.size()) return Engine().SetMultiplePositions(objectID, positions, multiPositionType);
+  const std::vector<ns::ObjectTransform> first(positions.begin(), positions.begin() + count);
+  return Engine().SetMultiplePositions(objectID, first, multiPositionType);
+}
+
 SoundKitAPIExport::Result SoundKitAPIExport::RegisterGameObj(ObjectID objectID) {
   return Engine().RegisterGameObj(objectID);
 }
@@ -40,6 +57,12 @@ SoundKitAPIExport::Result SoundKitAPIExport::RegisterGameObj(ObjectID objectID, 
 
 SoundKitAPIExport::Result SoundKitAPIExport::UnregisterGameObj(ObjectID objectID) {
   return Engine().UnregisterGameObj(objectID);
+}
+
+SoundKitAPIExport::Result SoundKitAPIExport::ExecuteActionOnEvent(std::uint32_t eventID, int action, ObjectID objectID,
+                                                                  int transition, int curveInterpolation) {
+  return Engine().ExecuteActionOnEvent(eventID, static_cast<ns::ActionOnEventType>(action), objectID, transition,
+                                       curveInterpolation);
 }
 
 void SoundKitAPIExport::StopAll(ObjectID objectID) { Engine().StopAll(objectID); }
@@ -71,5 +94,11 @@ SoundKitAPIExport::Result SoundKitAPIExport::RemoveDefaultListener(ObjectID list
 }
 
 SoundKitAPIExport::Result SoundKitAPIExport::UnregisterAllGameObj() { return Engine().UnregisterAllGameObj(); }
+
+SoundKitAPIExport::Result SoundKitAPIExport::SetObjectObstructionAndOcclusion(ObjectID objectID, ObjectID listenerID,
+                                                                              float obstructionLevel,
+                                                                              float occlusionLevel) {
+  return Engine().SetObjectObstructionAndOcclusion(objectID, listenerID, obstructionLevel, occlusionLevel);
+}
 
 }  // namespace kx

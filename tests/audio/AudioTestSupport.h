@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "native/sound/SoundEngine.h"
+#include "native/sound/SoundEngineBinding.h"
 
 namespace kxtest {
 
@@ -21,8 +22,7 @@ class AudioTest : public ::testing::Test {
     engine::Log::SetConsoleEnabled(false);
     engine::Engine::Reset();
     kx::AudioManager::ResetForTests();
-    Sound().Term();
-    Sound().ClearInjectedResults();
+    native::sound::SoundEngineBinding::Shutdown();
     ASSERT_EQ(Sound().Init(native::sound::EngineSettings{}), native::sound::Result::Success);
     Sound().ClearCallLog();
   }
@@ -30,8 +30,7 @@ class AudioTest : public ::testing::Test {
   void TearDown() override {
     engine::Engine::Reset();  // destroys a live audio manager, which deinitialises
     kx::AudioManager::ResetForTests();
-    Sound().ClearInjectedResults();
-    Sound().Term();
+    native::sound::SoundEngineBinding::Shutdown();
     engine::Log::SetConsoleEnabled(true);
   }
 
