@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "audio/AudioBankLoader.h"
+#include "audio/AudioController.h"
 #include "audio/SoundKitAPIExport.h"
 #include "core/Logger.h"
 #include "engine/core/GameObject.h"
@@ -55,7 +57,15 @@ void InfoOnFailure(Result r, std::string_view format) {
 
 }  // namespace
 
-AudioManager::AudioManager() = default;
+AudioManager::AudioManager() : basePath(AudioController::s_DefaultBasePath) {}
+
+void AudioManager::LoadBank(const std::string& bankName) { AudioBankLoader::LoadBank(bankName, false, false); }
+void AudioManager::UnloadBank(const std::string& bankName) { AudioBankLoader::UnloadBank(bankName); }
+
+void AudioManager::LateUpdate() { AudioController::Instance()->LateUpdate(); }
+void AudioManager::OnApplicationPause(bool pause) { AudioController::Instance()->OnApplicationPause(pause); }
+void AudioManager::OnApplicationFocus(bool focus) { AudioController::Instance()->OnApplicationFocus(focus); }
+void AudioManager::OnApplicationQuit() { AudioController::Instance()->Terminate(); }
 
 AudioManager* AudioManager::Instance() { return State().instance; }
 bool AudioManager::Initialized() { return State().initialized; }
@@ -240,6 +250,14 @@ std::uint64_t AudioManager::EngineObjectHash(const engine::Object* gameObject) {
 
 bool AudioManager::Initialize() {
   ManagerState& s = State();
+  AudioControllerSettings settings = AudioControllerSettings::Defaults();
+  if (const AudioManager* m = s.instance) {
+    settings = {m->basePath, m->language, m->defaultPoolSize, m->lowerPoolSize, m->streamingPoolSize,
+                m->preparePoolSize, m->memoryCutoffThreshold, m->monitorPoolSize, m->monitorQueuePoolSize,
+                m->callbackManagerBufferSize, m->spatialAudioPoolSize, m->maxSoundPropagationDepth,
+                m->diffractionFlags, m->engineLogging};
+  }
+  AudioController::Instance()->Init(settings);
   if (!Running()) {
     Logger::LogError(std::string("Sound engine failed to start."));
     return false;
@@ -287,6 +305,7 @@ void AudioManager::Deinitialize() {
   s.audioSourcePool.clear();
   s.activeAudioSources.clear();
   s.expiredList.clear();
+  AudioController::Instance()->Terminate();
   s.initialized = false;
   Logger::Log(std::string("Kestrix.AudioManager deinitialized"));
 }

@@ -117,8 +117,15 @@ class AudioManager : public engine::Component {
   // Back to the state of a fresh process (the id counter too); no instance may be alive.
   static void ResetForTests();
 
+  static void LoadBank(const std::string& bankName);    // counted, by the bank loader
+  static void UnloadBank(const std::string& bankName);  // the unload itself comes late in the frame
+
   void Awake() override;
   void Update() override;
+  void LateUpdate() override;
+  void OnApplicationPause(bool pause) override;
+  void OnApplicationFocus(bool focus) override;
+  void OnApplicationQuit() override;
   void OnDestroy() override;
 
  private:

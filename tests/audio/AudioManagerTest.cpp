@@ -255,3 +255,19 @@ TEST_F(AudioManagerTest, EngineObjectHashOfSceneObjectsAndAssets) {
 }
 
 }  // namespace
+
+namespace {
+
+class AudioManagerStartTest : public kxtest::AudioTest {};
+
+TEST_F(AudioManagerStartTest, WakingStartsTheEngineThroughTheControllerAndDestroyStopsIt) {
+  Sound().Term();
+  kx::AudioManager* manager = StartManager();
+  ASSERT_TRUE(Sound().IsInitialized());
+  EXPECT_TRUE(kx::AudioManager::Initialized());
+  EXPECT_EQ(Sound().Settings().init.defaultPoolSize, 2048u * 1024u);
+  engine::Object::DestroyImmediate(manager);
+  EXPECT_FALSE(Sound().IsInitialized());
+}
+
+}  // namespace
