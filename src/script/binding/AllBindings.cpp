@@ -22,6 +22,7 @@ void RegisterAllBindings(Binder& binder) {
   RegisterReplicaBindings(binder);
   RegisterApiBindings(binder);
   RegisterLaunchBindings(binder);
+  RegisterWorldBindings(binder);
   RegisterAudioBindings(binder);
   RegisterUiBindings(binder);
 }

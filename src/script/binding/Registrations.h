@@ -27,6 +27,7 @@ void RegisterSceneBindings(lua::Binder& binder);        // net/SceneBindings.cpp
 void RegisterReplicaBindings(lua::Binder& binder);      // replica/Bindings.cpp
 void RegisterApiBindings(lua::Binder& binder);          // script/ApiBindings.cpp
 void RegisterLaunchBindings(lua::Binder& binder);       // launch/Bindings.cpp
+void RegisterWorldBindings(lua::Binder& binder);        // world/Bindings.cpp
 void RegisterAudioBindings(lua::Binder& binder);        // audio/Bindings.cpp
 void RegisterUiBindings(lua::Binder& binder);           // ui/Bindings.cpp
 

@@ -1,0 +1,154 @@
+// The world presentation that scripts reach: the entities and the material variants.
+
+#include "script/binding/Bind.h"
+#include "script/binding/Registrations.h"
+#include "world/EntityAnimationEventReceiver.h"
+#include "world/EntityManager.h"
+#include "world/EntityObject.h"
+#include "world/MaterialManager.h"
+#include "world/MaterialObject.h"
+#include "world/ModelProcessAsset.h"
+
+namespace kx {
+
+namespace {
+
+using lua::Out;
+using lua::Pick;
+
+void BindEntities(lua::Binder& binder) {
+  using E = EntityObject;
+  using engine::GameObject;
+  using engine::Transform;
+  using engine::Vector3;
+  binder.Class<EntityManager>("EntityManager")
+      .Base<engine::Component>()
+      .StaticMethod("Get", &EntityManager::Get)
+      .StaticMethod("DeadComplete", [](const std::shared_ptr<E>& entity) { EntityManager::DeadComplete(entity); })
+      .StaticProperty("DeadActionOverCallBack", &EntityManager::GetDeadActionOverCallBack,
+                      &EntityManager::SetDeadActionOverCallBack)
+      .StaticField("ENTITY_POOL_SIZE", &EntityManager::ENTITY_POOL_SIZE)
+      .StaticField("ENTITY_SHADOW", &EntityManager::ENTITY_SHADOW);
+
+  binder.Class<E>("EntityObject")
+      // identity and life
+      .Property("ID", &E::GetID, &E::SetID)
+      .Property("Expired", &E::GetExpired, &E::SetExpired)
+      .Method("SetEntityType", &E::SetEntityType)
+      .Method("Reset", &E::Reset)
+      .Method("Update", &E::Update)
+      // model
+      .Method("SetEntityModel", &E::SetEntityModel)
+      .Method("GetContainer", &E::GetContainer)
+      .Method("SetDirection", &E::SetDirection)
+      // animation
+      .Method("SetAnimator", &E::SetAnimator)
+      .Method("StopAnimatior", &E::StopAnimatior)
+      .Method("ContinueAnimatior", &E::ContinueAnimatior)
+      .Method("UpdateAnimatorSpeed", &E::UpdateAnimatorSpeed)
+      .Method("ResetAnimationSpeed", &E::ResetAnimationSpeed)
+      .Method("ResetAnimatior", &E::ResetAnimatior)
+      .Method("PlayAppear", &E::PlayAppear)
+      .Method("PlayIdle", &E::PlayIdle)
+      .Method("PlayIdleAction", &E::PlayIdleAction)
+      .Method("PlayMoveAction", &E::PlayMoveAction)
+      .Method("PlayAttackAction", Pick<void()>(&E::PlayAttackAction))
+      .Overload(Pick<void(int)>(&E::PlayAttackAction))
+      .Overload(Pick<void(const std::string&)>(&E::PlayAttackAction))
+      .Method("PlayHurtAction", &E::PlayHurtAction)
+      .Method("PlayLoseAction", &E::PlayLoseAction)
+      .Method("PlayDeadAction", &E::PlayDeadAction)
+      // position and facing
+      .Property("Position", &E::GetPosition)
+      .Method("GetXYZ", [](E& self, float& x, float& y, float& z) { self.GetXYZ(x, y, z); }, Out<1, 2, 3>{})
+      .Method("GetNodeXZ", [](E& self, int& x, int& z) { self.GetNodeXZ(x, z); }, Out<1, 2>{})
+      .Method("SetPosition", Pick<void(const Vector3&)>(&E::SetPosition))
+      .Overload(Pick<void(float, float)>(&E::SetPosition))
+      .Overload(Pick<void(float, float, float)>(&E::SetPosition))
+      .Method("SetY", &E::SetY)
+      .Method("Teleport", &E::Teleport)
+      .Method("SetOrient", &E::SetOrient)
+      .Method("SetAttackDir", Pick<void(const Vector3&)>(&E::SetAttackDir))
+      .Overload(Pick<void(float, float)>(&E::SetAttackDir))
+      .Method("GetRotationY", &E::GetRotationY)
+      .Method("SetRotationY", &E::SetRotationY)
+      // movement
+      .Method("StartRunMovement", &E::StartRunMovement)
+      .Method("StartRushMovement", &E::StartRushMovement)
+      .Method("StartPullBackMovement", &E::StartPullBackMovement)
+      .Method("StartPullWalkMovement", &E::StartPullWalkMovement)
+      .Method("MoveTo", Pick<void(float, float, float, int)>(&E::MoveTo))
+      .Overload(Pick<void(float, float, int)>(&E::MoveTo))
+      .Overload(Pick<void(const Vector3&, int)>(&E::MoveTo))
+      .Overload(Pick<void(const Vector3&)>(&E::MoveTo))
+      .Method("MoveToEx", &E::MoveToEx)
+      .Method("StopMove", &E::StopMove)
+      .Method("StopMoveEx", &E::StopMoveEx)
+      .Method("UpdateMove", &E::UpdateMove)
+      // scale, hurt, material
+      .Method("SetLocalScale", &E::SetLocalScale)
+      .Method("Hurt", &E::Hurt)
+      .Method("UpdateHurt", &E::UpdateHurt)
+      .Method("UpdateMaterial", &E::UpdateMaterial)
+      .Method("UpdateBuildingDeadMaterial", &E::UpdateBuildingDeadMaterial)
+      // bind points
+      .Method("GetBindPoint", &E::GetBindPoint)
+      .Method("GetBindPointByIndex", &E::GetBindPointByIndex)
+      .Method("GetBindPointXYZ",
+              [](E& self, const std::string& name, GameObject* target, float& x, float& y, float& z) {
+                self.GetBindPointXYZ(name, target, x, y, z);
+              },
+              Out<3, 4, 5>{})
+      .Method("GetBindPointXYZByIndex",
+              [](E& self, int index, GameObject* target, float& x, float& y, float& z) {
+                self.GetBindPointXYZByIndex(index, target, x, y, z);
+              },
+              Out<3, 4, 5>{})
+      .Method("GetBindPointAndXYZ",
+              [](E& self, const std::string& name, GameObject* target, Transform*& t, float& x, float& y, float& z) {
+                self.GetBindPointAndXYZ(name, target, t, x, y, z);
+              },
+              Out<3, 4, 5, 6>{})
+      .Method("GetBindPointAndXYZByIndex",
+              [](E& self, int index, GameObject* target, Transform*& t, float& x, float& y, float& z) {
+                self.GetBindPointAndXYZByIndex(index, target, t, x, y, z);
+              },
+              Out<3, 4, 5, 6>{})
+      // sound
+      .Method("SetMoveAudioCfg", &E::SetMoveAudioCfg)
+      .Method("PlayMoveAudio", &E::PlayMoveAudio)
+      // stored values
+      .Property("GizmosColor", &E::GetGizmosColor)
+      .Property("Radius", &E::GetRadius, &E::SetRadius)
+      .Property("TerrainType", &E::GetTerrainType, &E::SetTerrainType)
+      .Property("MoveSpeed", &E::GetMoveSpeed, &E::SetMoveSpeed)
+      .Property("MoveSpeedAdd", &E::GetMoveSpeedAdd, &E::SetMoveSpeedAdd)
+      .Property("JumpSpeedAdd", &E::GetJumpSpeedAdd, &E::SetJumpSpeedAdd)
+      .Field("m_jumpSpeedAdd", &E::m_jumpSpeedAdd);
+}
+
+void BindMaterials(lua::Binder& binder) {
+  using M = MaterialManager;
+  binder.Class<M>("MaterialManager")
+      .Base<engine::Component>()
+      .StaticMethod("SetCampColor", &M::SetCampColor)
+      .StaticMethod("SetModelColor", &M::SetModelColor)
+      .StaticMethod("UpdateMonsterMaterial", &M::UpdateMonsterMaterial)
+      .StaticMethod("UpdateBuildingMaterial", &M::UpdateBuildingMaterial)
+      .StaticMethod("UpdateBuildingDeadMaterial", &M::UpdateBuildingDeadMaterial)
+      .StaticMethod("Destory", &M::Destory);
+}
+
+}  // namespace
+
+void RegisterWorldBindings(lua::Binder& binder) {
+  // Content places these by class name, so the component registry must know them.
+  MaterialObject::Register();
+  Kestrix::MaterialObject::Register();
+  ModelProcessAsset::Register();
+  EntityAnimationEventReceiver::Register();
+  BindEntities(binder);
+  BindMaterials(binder);
+}
+
+}  // namespace kx
