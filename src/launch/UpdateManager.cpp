@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "audio/AudioController.h"
 #include "core/Logger.h"
 #include "core/SingletonRegistry.h"
 #include "engine/core/Application.h"
@@ -146,6 +147,12 @@ void UpdateManager::Initialize() {
   engine::GameObject* object = engine::GameObject::Create(ObjectName);
   engine::Object::DontDestroyOnLoad(object);
   S().held = object->AddComponent<UpdateManager>();
+  // The sound engine looks for banks in every downloaded package.
+  AudioController::SetPackagePathsSource([] {
+    std::vector<std::string> paths;
+    for (const ResPkgPtr& pkg : S().respkgs) paths.push_back(pkg->Path);
+    return paths;
+  });
 }
 
 void UpdateManager::Deinitialize() {

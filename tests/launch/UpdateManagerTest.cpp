@@ -439,9 +439,9 @@ TEST_F(UpdateManagerTest, ResetKeepsTheMainPackagesAndRefetchesOnlyTheNewestFull
   Run();
   EXPECT_EQ(events.got.back(), "success main.pkg 0_2.pkg");
   EXPECT_EQ(Requests(nodeA, "main.pkg") + Requests(nodeB, "main.pkg"), 0u);
-  EXPECT_GT(Requests(nodeA, "/1.0//0_2.pkg?v=102"), 0u);
-  EXPECT_EQ(Requests(nodeA, "/1.0//2.pkg"), 0u);
-  EXPECT_EQ(Requests(nodeA, "/1.0//0_1.pkg"), 0u);
+  EXPECT_GT(Requests(nodeA, "/" + Folder() + "/0_2.pkg?v=102"), 0u);
+  EXPECT_EQ(Requests(nodeA, "/" + Folder() + "/2.pkg"), 0u);
+  EXPECT_EQ(Requests(nodeA, "/" + Folder() + "/0_1.pkg"), 0u);
 }
 
 TEST_F(UpdateManagerTest, StopAndCheckAnswerAsTheyShould) {
