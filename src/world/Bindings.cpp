@@ -1,4 +1,5 @@
-// The world presentation that scripts reach: the entities and the material variants.
+// The world presentation that scripts reach: the entities, the material variants and the grid
+// map's class-wide operations.
 
 #include "script/binding/Bind.h"
 #include "script/binding/Registrations.h"
@@ -7,12 +8,14 @@
 #include "world/EntityObject.h"
 #include "world/MaterialManager.h"
 #include "world/MaterialObject.h"
+#include "world/MapManager.h"
 #include "world/ModelProcessAsset.h"
 
 namespace kx {
 
 namespace {
 
+using lua::InOut;
 using lua::Out;
 using lua::Pick;
 
@@ -139,6 +142,23 @@ void BindMaterials(lua::Binder& binder) {
       .StaticMethod("Destory", &M::Destory);
 }
 
+void BindMaps(lua::Binder& binder) {
+  using M = MapManager;
+  using Path = std::vector<engine::Vector3>;
+  binder.Class<M>("MapManager")
+      .Base<engine::Component>()
+      .StaticMethod("OpenMapData", &M::OpenMapData)
+      .StaticMethod("ClearUserdata", &M::ClearUserdata)
+      // ok, path, count = CalculatePath(sx, sz, dx, dz, path): floats are world points, integers cells.
+      .StaticMethod("CalculatePath", Pick<bool(float, float, float, float, Path&, std::int32_t&)>(&M::CalculatePath),
+                    InOut<4>{}, Out<5>{})
+      .Overload(Pick<bool(std::int32_t, std::int32_t, std::int32_t, std::int32_t, Path&, std::int32_t&)>(&M::CalculatePath),
+                InOut<4>{}, Out<5>{})
+      .StaticMethod("SetCellsFlag", &M::SetCellsFlag)
+      .StaticMethod("GetCellXZ", &M::GetCellXZ, Out<2, 3>{})  // x, z = GetCellXZ(wx, wz)
+      .StaticMethod("GetXZ", &M::GetXZ, Out<2, 3>{});         // x, z = GetXZ(cx, cz)
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -149,6 +169,7 @@ void RegisterWorldBindings(lua::Binder& binder) {
   EntityAnimationEventReceiver::Register();
   BindEntities(binder);
   BindMaterials(binder);
+  BindMaps(binder);
 }
 
 }  // namespace kx
