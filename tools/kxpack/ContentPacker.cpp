@@ -12,6 +12,7 @@
 
 #include "engine/assets/AssetBundleBuilder.h"
 #include "engine/core/Exceptions.h"
+#include "kxpack/MapArt.h"
 #include "native/zip/ZipWriter.h"
 
 namespace kxpack {
@@ -273,6 +274,13 @@ void AddFile(engine::AssetBundleBuilder& builder, const ResolvedFile& file) {
     case AssetKind::Data:
       builder.AddData(file.assetPath, text, file.packFile.className.empty() ? "DataAsset" : file.packFile.className,
                       file.packFile.name);
+      break;
+    case AssetKind::Map:
+      try {
+        builder.AddBytes(file.assetPath, MapArt::Convert(bytes, {}), file.packFile.name);
+      } catch (const engine::FormatException& e) {
+        throw engine::FormatException("'" + file.packFile.file + "': " + e.what());
+      }
       break;
     case AssetKind::Auto: break;  // resolved before
   }

@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "engine/core/Exceptions.h"
 #include "kxpack/ContentPacker.h"
+#include "kxpack/MapArt.h"
 #include "kxpack/PackageReader.h"
 
 namespace kxpack {
@@ -75,6 +79,11 @@ struct Arguments {
     if (positional.size() != count) throw UsageError{std::string("expected ") + what};
   }
 };
+
+bool ParseFloat(std::string_view text, float& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
+}
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -178,6 +187,49 @@ int Cat(const Arguments& a, std::ostream& out) {
   return KxPackCommand::kOk;
 }
 
+int Map(const Arguments& a, std::ostream& out) {
+  a.Expect(2, "ART OUT");
+  MapArtOptions options;
+  if (auto v = a.Value("--origin")) {
+    float xyz[3] = {};
+    std::string_view rest = *v;
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t comma = rest.find(',');
+      if ((i < 2) != (comma != std::string_view::npos) || !ParseFloat(rest.substr(0, comma), xyz[i])) {
+        throw UsageError{"--origin needs X,Y,Z, not '" + *v + "'"};
+      }
+      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    std::copy(xyz, xyz + 3, options.origin);
+  }
+  if (auto v = a.Value("--resolution")) {
+    if (!ParseFloat(*v, options.resolution) || !(options.resolution > 0.0f)) {
+      throw UsageError{"--resolution needs a number above 0, not '" + *v + "'"};
+    }
+  }
+  if (auto v = a.Value("--version")) {
+    const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), options.version);
+    if (ec != std::errc() || end != v->data() + v->size() || v->empty()) {
+      throw UsageError{"--version needs an integer, not '" + *v + "'"};
+    }
+  }
+  std::ifstream in(a.positional[0], std::ios::binary);
+  if (!in) throw engine::IOException("cannot read " + a.positional[0]);
+  const std::vector<std::uint8_t> art((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = MapArt::Convert(art, options);
+  } catch (const engine::FormatException& e) {
+    throw engine::FormatException(a.positional[0] + ": " + e.what());
+  }
+  std::ofstream file(a.positional[1], std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) throw engine::IOException("cannot write " + a.positional[1]);
+  const auto cellCount = (bytes.size() - 36) / 4;
+  out << fmt::format("map {}: {} cells, {} bytes\n", a.positional[1], cellCount, bytes.size());
+  return KxPackCommand::kOk;
+}
+
 }  // namespace
 
 const char* KxPackCommand::Usage() {
@@ -190,6 +242,8 @@ const char* KxPackCommand::Usage() {
          "         start N bytes into FILE\n"
          "       kxpack cat FILE ENTRY [--offset N [--length L]]\n"
          "         one zip entry, or one text asset of a bundle, to standard output\n"
+         "       kxpack map ART OUT [--origin X,Y,Z] [--resolution R] [--version N]\n"
+         "         a level's grid map file from ASCII art or an image (tools/kxpack/MapArt.h)\n"
          "exit status: 0 done, 1 missing entry, damaged or unreadable file, refused content; 2 bad arguments\n";
 }
 
@@ -206,6 +260,7 @@ int KxPackCommand::Run(const std::vector<std::string>& args, std::ostream& out, 
     if (command == "build") return Build(Arguments(args, {"--deflate", "--stored"}, {"--manifest", "--zip"}), out);
     if (command == "zip") return Zip(Arguments(args, {"--deflate"}, {}), out);
     if (command == "list") return List(Arguments(args, {}, {"--offset", "--length"}), out);
+    if (command == "map") return Map(Arguments(args, {}, {"--origin", "--resolution", "--version"}), out);
     if (command == "cat") return Cat(Arguments(args, {}, {"--offset", "--length"}), out);
     throw UsageError{"unknown command '" + command + "'"};
   } catch (const UsageError& e) {

@@ -11,6 +11,9 @@
 //       package's length (default: to the end of FILE; a bundle knows its own)
 //   kxpack cat FILE ENTRY [--offset N [--length L]]
 //       one zip entry's bytes, or one text asset's, to standard output
+//   kxpack map ART OUT [--origin X,Y,Z] [--resolution R] [--version N]
+//       a level's grid map file (docs/rtsmap-format.md) from ASCII art or an image (MapArt.h);
+//       origin 0,0,0, resolution 1 and version 1 unless given
 // Exit status: 0 done; 1 a missing entry, a file that is damaged or cannot be read or written, or
 // content the packer refuses; 2 bad arguments.
 

@@ -169,6 +169,8 @@ AssetKind PackManifest::KindOf(std::string_view fileName) {
       {".scene.json", AssetKind::Scene},
       {".data.json", AssetKind::Data},
       {".sprite.json", AssetKind::Sprite},
+      {".map.txt", AssetKind::Map},
+      {".map.png", AssetKind::Map},
       {".png", AssetKind::Texture},
       {".jpg", AssetKind::Texture},
       {".jpeg", AssetKind::Texture},
@@ -191,7 +193,7 @@ AssetKind PackManifest::KindOf(std::string_view fileName) {
 
 std::optional<AssetKind> PackManifest::KindByName(std::string_view name) {
   for (AssetKind kind : {AssetKind::Text, AssetKind::Bytes, AssetKind::Texture, AssetKind::Sprite, AssetKind::Template,
-                         AssetKind::Scene, AssetKind::Data}) {
+                         AssetKind::Scene, AssetKind::Data, AssetKind::Map}) {
     if (KindName(kind) == name) return kind;
   }
   return std::nullopt;
@@ -207,6 +209,7 @@ std::string_view PackManifest::KindName(AssetKind kind) {
     case AssetKind::Template: return "template";
     case AssetKind::Scene: return "scene";
     case AssetKind::Data: return "data";
+    case AssetKind::Map: return "map";
   }
   return "auto";
 }
@@ -216,6 +219,9 @@ std::string PackManifest::DefaultAssetPath(std::string_view file, AssetKind kind
       kind == AssetKind::Template || kind == AssetKind::Scene || kind == AssetKind::Data || kind == AssetKind::Sprite;
   // Only the compound endings lose their ".json": a scene listed as "arena.json" keeps its name.
   if (jsonKind && PackManifest::KindOf(file) == kind) return std::string(file.substr(0, file.size() - 5));
+  if (kind == AssetKind::Map && PackManifest::KindOf(file) == kind) {
+    return std::string(file.substr(0, file.size() - 8)) + ".bytes";
+  }
   return std::string(file);
 }
 
