@@ -10,6 +10,10 @@ namespace kx {
 struct DeviceInfo {
   std::string deviceModel = "kxrt desktop";
   std::string deviceName = "kxrt";
+  // The platform's unique device identifier (the fallback SDK's device id and MAC).
+  std::string deviceUniqueIdentifier = "kxrt-device";
+  // The operating-system description.
+  std::string operatingSystem = "Linux";
   // What the processor query of the main activity answers.
   std::string cpuName = "generic";
   int processorCount = 8;

@@ -1,82 +1,133 @@
 #include "platform/SDKProxyManager.h"
 
-#include <fmt/format.h>
+#include <utility>
 
 #include "core/SingletonRegistry.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/render/Screen.h"
-#include "platform/DeviceInfo.h"
+#include "platform/AndroidSDKProxy.h"
+#include "platform/SecretMasker.h"
+#include "platform/SimpleSDK.h"
+#include "script/binding/ScriptEvent.h"
 
 namespace kx {
 
+lua::ScriptEvent<std::string> SDKProxyManager::onMsgFromSDKProxy;
+
 namespace {
 
-std::shared_ptr<ISDKProxy>& Proxy() {
-  static std::shared_ptr<ISDKProxy> proxy;
+struct State {
+  engine::Ref<engine::GameObject> host;
+  int hostId = 0;  // the host's instance id, still known once the object is dead
+  std::shared_ptr<ISDKProxy> proxy;
+};
+
+void ResetState();
+
+State& S() {
+  static State state;
   static const bool registered = [] {
-    SingletonRegistry::Register([] { Proxy().reset(); });
+    SingletonRegistry::Register(&ResetState);
     return true;
   }();
   (void)registered;
-  return proxy;
+  return state;
+}
+
+void ResetState() {
+  S() = State{};
+  SDKProxyManager::onMsgFromSDKProxy.Clear();
 }
 
 }  // namespace
 
-std::string SimpleSDK::Get(const std::string& key) {
-  const DeviceInfo& device = DeviceInfo::Current();
-  if (key == "ChannelCode") return channelCode;
-  if (key == "ADCode") return adCode;
-  if (key == "ServerID") return m_serverId;
-  if (key == "PCParamType") return pcParamType;
-  if (key == "DeviceMac" || key == "DeviceID") return device.deviceName;
-  if (key == "DeviceModel") return device.deviceModel;
-  if (key == "SystemVersion") return "Linux";
-  if (key == "Passport") return m_passport;
-  if (key == "Password") return m_password;
-  if (key == "resolution") return fmt::format("{0}*{1}", engine::Screen::GetWidth(), engine::Screen::GetHeight());
-  if (key == "MD5") return md5;
-  if (key == "IsSimpleSDK") return "1";
-  return "";
-}
-
-void SimpleSDK::Set(const std::string& key, const std::string& value) {
-  if (key == "ServerID") {
-    m_serverId = value;
-  } else if (key == "Passport") {
-    m_passport = value;
-  } else if (key == "Password") {
-    m_password = value;
-  }
-}
-
-void SimpleSDK::Send(const std::string& strJson) { engine::Log::Info("AndroidSDKProxy.send " + strJson); }
+void SDKProxyManager::Register() { engine::ComponentRegistry::Register<SDKProxyManager>(); }
 
 void SDKProxyManager::Initialize() {
-  if (Proxy()) return;
-  auto fallback = std::make_shared<SimpleSDK>();
+  State& s = S();
+  if (s.host) return;
+  engine::GameObject* host = engine::GameObject::Create(kObjectName);
+  host->AddComponent<SDKProxyManager>();
+  engine::Object::DontDestroyOnLoad(host);
+  s.host = host;
+  s.hostId = host->GetInstanceID();
+  // A proxy installed beforehand (a test's, or one left by an object destroyed from outside) stays.
+  if (s.proxy) return;
+  // The object first: a proxy that starts may answer at once, and the answer needs its address.
+  auto android = std::make_shared<AndroidSDKProxy>();
+  if (android->InitializeHandler()) {
+    s.proxy = std::move(android);
+    return;
+  }
+  std::shared_ptr<SimpleSDK> fallback = SimpleSDK::Load();
+  s.proxy = fallback;
   fallback->InitializeHandler();
-  Proxy() = std::move(fallback);
 }
 
 void SDKProxyManager::Deinitialize() {
-  if (!Proxy()) return;
-  Proxy()->FinalizeHandler();
-  Proxy().reset();
+  State& s = S();
+  if (!s.host) return;
+  // Deferred, as the call may come from a subscriber inside a delivery to this very object.
+  engine::Object::Destroy(s.host.Get());
+  s.host = nullptr;
+  s.hostId = 0;
+  onMsgFromSDKProxy.Clear();
+  std::shared_ptr<ISDKProxy> proxy = std::move(s.proxy);
+  s.proxy = nullptr;
+  if (proxy) proxy->FinalizeHandler();
 }
 
-std::string SDKProxyManager::Get(const std::string& key) { return Proxy() ? Proxy()->Get(key) : std::string(); }
+engine::GameObject* SDKProxyManager::go() { return S().host.Get(); }
+
+std::string SDKProxyManager::Get(const std::string& key) {
+  const std::shared_ptr<ISDKProxy> proxy = S().proxy;
+  return proxy ? proxy->Get(key) : std::string();
+}
 
 void SDKProxyManager::Set(const std::string& key, const std::string& value) {
-  if (Proxy()) Proxy()->Set(key, value);
+  if (const std::shared_ptr<ISDKProxy> proxy = S().proxy) proxy->Set(key, value);
 }
 
+// The proxy is held for the call: a subscriber answered inside it may deinitialize.
 void SDKProxyManager::Send(const std::string& strJson) {
-  if (Proxy()) Proxy()->Send(strJson);
+  if (const std::shared_ptr<ISDKProxy> proxy = S().proxy) proxy->Send(strJson);
 }
 
-void SDKProxyManager::SetProxy(std::shared_ptr<ISDKProxy> proxy) { Proxy() = std::move(proxy); }
+void SDKProxyManager::FinalizeHandler() {
+  if (const std::shared_ptr<ISDKProxy> proxy = S().proxy) proxy->FinalizeHandler();
+}
 
-ISDKProxy* SDKProxyManager::GetProxy() { return Proxy().get(); }
+void SDKProxyManager::Deliver(const std::string& message) {
+  if (onMsgFromSDKProxy.Empty()) return;
+  onMsgFromSDKProxy.Invoke(message);
+}
+
+void SDKProxyManager::OnMsgFromSDKProxy(const std::string& strMsg) {
+  if (onMsgFromSDKProxy.Empty()) return;
+  engine::Log::Info("OnMsgFromSDKProxy  " + SecretMasker::Mask(strMsg));
+  onMsgFromSDKProxy.Invoke(strMsg);
+}
+
+bool SDKProxyManager::OnMessage(std::string_view method, const engine::MessageArgument& argument) {
+  if (method != "OnMsgFromSDKProxy") return false;
+  OnMsgFromSDKProxy(argument.stringValue);
+  return true;
+}
+
+// Only the object in use drops the subscribers: one destroyed by Deinitialize goes at the end of
+// the frame, when a new start may have subscribed again.
+void SDKProxyManager::OnDestroy() {
+  State& s = S();
+  if (s.hostId != 0 && GetGameObject() != nullptr && s.hostId == GetGameObject()->GetInstanceID()) {
+    s.host = nullptr;
+    s.hostId = 0;
+    onMsgFromSDKProxy.Clear();
+  }
+}
+
+void SDKProxyManager::SetProxy(std::shared_ptr<ISDKProxy> proxy) { S().proxy = std::move(proxy); }
+
+ISDKProxy* SDKProxyManager::GetProxy() { return S().proxy.get(); }
 
 }  // namespace kx

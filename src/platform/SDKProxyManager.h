@@ -1,60 +1,96 @@
 #pragma once
 // The one door between the system and the publisher SDK: small values by string key, JSON messages
-// out. Behind it stands one ISDKProxy; without the publisher's Android SDK that is the built-in
-// fallback SimpleSDK.
+// out, and every answer as one JSON message on the event onMsgFromSDKProxy. Behind it stands one
+// ISDKProxy, chosen at Initialize: the Android proxy when its Java class is there and starts, else
+// the built-in fallback SimpleSDK (always the case on Linux).
+//
+// The state is static; the component only gives the Java side a named object to answer
+// ("SDKProxyManager", surviving scene loads). Main thread only.
 
-#include <map>
 #include <memory>
 #include <string>
 
+#include "engine/core/JsonUtility.h"
+#include "engine/core/MessageRouter.h"
+#include "engine/core/Ref.h"
+#include "engine/core/ScriptComponent.h"
+#include "platform/ISDKProxy.h"
+#include "platform/ProxyEvent.h"
+#include "platform/SimpleSDK.h"  // the fallback, which callers may derive from
+
+namespace engine {
+class GameObject;
+}
+
 namespace kx {
 
-class ISDKProxy {
+namespace lua {
+template <class... A>
+class ScriptEvent;
+}
+
+class SDKProxyManager : public engine::ScriptComponent, public engine::IMessageReceiver {
+  KX_COMPONENT(SDKProxyManager)
+
  public:
-  virtual ~ISDKProxy() = default;
-  virtual bool InitializeHandler() = 0;
-  virtual void FinalizeHandler() = 0;
-  virtual std::string Get(const std::string& key) = 0;
-  virtual void Set(const std::string& key, const std::string& value) = 0;
-  virtual void Send(const std::string& strJson) = 0;
-};
+  static constexpr const char* kObjectName = "SDKProxyManager";
 
-// The fallback SDK: a fixed set of its own keys, the empty string for every other key.
-class SimpleSDK : public ISDKProxy {
- public:
-  bool InitializeHandler() override { return true; }
-  void FinalizeHandler() override {}
-  std::string Get(const std::string& key) override;
-  // "ServerID", "Passport" and "Password" replace the value in use; other keys are ignored.
-  void Set(const std::string& key, const std::string& value) override;
-  // Logs the message; the commands it answers come with the launcher.
-  void Send(const std::string& strJson) override;
-
-  // The values of the active parameter set (settable, so tests pick their own).
-  std::string channelCode = "kxrt";
-  std::string adCode;
-  std::string pcParamType = "PC";
-  std::string md5;
-
- private:
-  std::string m_serverId;
-  std::string m_passport;
-  std::string m_password;
-};
-
-class SDKProxyManager {
- public:
-  // Makes the fallback SDK the proxy when none is set.
+  // Nothing when the object exists already. Otherwise makes the object and, unless a proxy is in
+  // place already (SetProxy), the proxy: the Android proxy when its InitializeHandler yields true,
+  // else the fallback SDK (its result not examined).
   static void Initialize();
+  // Nothing without the object. Otherwise destroys it, drops every subscriber, finalizes and drops
+  // the proxy.
   static void Deinitialize();
-  // The value of an SDK property; the empty string without a proxy.
+  // The object "SDKProxyManager", or null.
+  static engine::GameObject* go();
+
+  // Without a proxy (before Initialize, after Deinitialize) Get gives "" and the others do nothing.
   static std::string Get(const std::string& key);
   static void Set(const std::string& key, const std::string& value);
   static void Send(const std::string& strJson);
+  // The proxy's FinalizeHandler, without deinitializing.
+  static void FinalizeHandler();
 
-  // Replaces the active proxy (tests install their own); its InitializeHandler is not called.
+  // The envelope {"eventName", "eventData"} as JSON, every field of T present.
+  template <engine::FieldRecord T>
+  static std::string ToEnvelope(const std::string& eventName, const T& eventData) {
+    ProxyEventObject<T> envelope;
+    envelope.eventName = eventName;
+    envelope.eventData = eventData;
+    return engine::JsonUtility::ToJson(envelope);
+  }
+  template <engine::FieldRecord T>
+  static void Send(const std::string& eventName, const T& eventData) {
+    Send(ToEnvelope(eventName, eventData));
+  }
+  // Straight to the subscribers (no log): how the fallback SDK answers.
+  template <engine::FieldRecord T>
+  static void Receive(const std::string& eventName, const T& eventData) {
+    Deliver(ToEnvelope(eventName, eventData));
+  }
+
+  // The Java side's answer: with at least one subscriber, logged ("OnMsgFromSDKProxy  " + the
+  // message, secrets masked) and delivered; without one, dropped silently. A subscriber's
+  // exception reaches the caller.
+  static void OnMsgFromSDKProxy(const std::string& strMsg);
+
+  // Subscribers in subscription order; scripts add and remove theirs through the binding.
+  static lua::ScriptEvent<std::string> onMsgFromSDKProxy;
+
+  // Tests: replace the active proxy (its InitializeHandler is not called) and read it.
   static void SetProxy(std::shared_ptr<ISDKProxy> proxy);
   static ISDKProxy* GetProxy();
+
+  bool OnMessage(std::string_view method, const engine::MessageArgument& argument) override;
+
+  static void Register();
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  static void Deliver(const std::string& message);
 };
 
 }  // namespace kx

@@ -143,7 +143,8 @@ TEST_F(LaunchTest, FallbackSdkAnswersItsOwnKeysAndTheEmptyStringForTheRest) {
   EXPECT_EQ(kx::SDKProxyManager::Get("Unknown"), "");
 
   auto sdk = std::make_shared<kx::SimpleSDK>();
-  sdk->channelCode = "gp";
+  sdk->paramPC.channelCode = "gp";
+  sdk->InitializeHandler();
   kx::SDKProxyManager::SetProxy(sdk);
   EXPECT_EQ(kx::SDKProxyManager::Get("ChannelCode"), "gp");
   kx::SDKProxyManager::Deinitialize();

@@ -24,6 +24,7 @@ void RegisterAllBindings(Binder& binder) {
   RegisterLaunchBindings(binder);
   RegisterWorldBindings(binder);
   RegisterAudioBindings(binder);
+  RegisterPlatformBindings(binder);
   RegisterUiBindings(binder);
 }
 

@@ -29,6 +29,7 @@ void RegisterApiBindings(lua::Binder& binder);          // script/ApiBindings.cp
 void RegisterLaunchBindings(lua::Binder& binder);       // launch/Bindings.cpp
 void RegisterWorldBindings(lua::Binder& binder);        // world/Bindings.cpp
 void RegisterAudioBindings(lua::Binder& binder);        // audio/Bindings.cpp
+void RegisterPlatformBindings(lua::Binder& binder);     // platform/Bindings.cpp
 void RegisterUiBindings(lua::Binder& binder);           // ui/Bindings.cpp
 
 }  // namespace kx

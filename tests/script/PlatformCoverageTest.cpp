@@ -1,0 +1,24 @@
+// What the SDK door exposes to scripts.
+
+#include <gtest/gtest.h>
+
+#include "BindingCoverage.h"
+
+namespace {
+
+using namespace kxtest::coverage;
+
+const kxtest::Exposed kRows[] = {
+    {"SDKProxyManager", "Initialize", kStatic},
+    {"SDKProxyManager", "Deinitialize", kStatic},
+    {"SDKProxyManager", "Send", kStatic},
+    {"SDKProxyManager", "FinalizeHandler", kStatic},
+    {"SDKProxyManager", "Get", kStatic},
+    {"SDKProxyManager", "Set", kStatic},
+    {"SDKProxyManager", "go", kStaticProp},
+    {"SDKProxyManager", "onMsgFromSDKProxy", kEvent},
+};
+
+TEST(PlatformCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }
+
+}  // namespace
