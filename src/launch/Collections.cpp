@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/Logger.h"
+#include "platform/SecretMasker.h"
 #include "core/SingletonRegistry.h"
 #include "engine/core/Application.h"
 #include "engine/core/PlayerPrefs.h"
@@ -80,7 +81,8 @@ void BaseCollection::Send(const std::string& eventName, const CollectionData& da
     return;
   }
   const std::string json = buffer.GetString();
-  KX_LOGGER_LOG(kTag + json);
+  // An error address or a page's parameters may carry a token in their query.
+  KX_LOGGER_LOG(kTag + SecretMasker::Mask(json));
   SDKProxyManager::Send(json);
 }
 

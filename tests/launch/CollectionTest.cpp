@@ -247,3 +247,19 @@ TEST_F(CollectionTest, AReportThatCannotBeSerialisedIsDroppedWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollectionTest, AReportIsLoggedWithItsSecretsMaskedAndSentWhole) {
+  auto& report = *kx::CollectionManager::GetExceptionCollection();
+  report.ErrorUrl = "GET:https://acct.test/login?uid=7&token=s3cret&v=1";
+  report.ErrorCode = "0";
+  report.ErrorInfo = "timeout";
+  report.Report();
+  ASSERT_EQ(sdk->sent.size(), 1u);
+  EXPECT_NE(sdk->sent[0].find("token=s3cret"), std::string::npos);  // the SDK gets the report as it is
+  EXPECT_EQ(log.Count(engine::LogType::Info, "s3cret"), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Info, "token=******"), 1);
+}
+
+}  // namespace
