@@ -121,7 +121,7 @@ TEST_F(RtsMapFileTest, HostileBytesAreRefusedWithTheirCode) {
     const Bytes bytes = h.bytes();
     // Exactly the bytes: the sanitizers see any read past them.
     auto* copy = new std::uint8_t[bytes.size() + 1];
-    std::memcpy(copy, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());  // an empty vector's data may be null
     EXPECT_EQ(rtsmap_open_from_memory(copy, bytes.size()), 0u);
     EXPECT_EQ(rtsmap_get_last_error(), h.error);
     delete[] copy;
