@@ -122,8 +122,12 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
           if (distance >= 16) {
             // Each 16-byte chunk reads only bytes written before it.
             const std::uint8_t* src = d - distance;
-            std::memcpy(d, src, 16);
-            for (std::size_t i = 16; i < length; i += 16) std::memcpy(d + i, src + i, 16);
+            if (length <= 8) {
+              std::memcpy(d, src, 8);
+            } else {
+              std::memcpy(d, src, 16);
+              for (std::size_t i = 16; i < length; i += 16) std::memcpy(d + i, src + i, 16);
+            }
           } else {
             CopyMatch(out, p, distance, length, size);
           }
@@ -133,8 +137,12 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
           std::size_t n = static_cast<std::size_t>(std::countr_zero(w));
           if (n > 31) n = 31;  // a corrupt control word without sentinel
           // Up to 32 bytes, whatever the run: the input and the output have room for them.
-          std::memcpy(out + p, ip, 16);
-          std::memcpy(out + p + 16, ip + 16, 16);
+          if (n <= 8) {
+            std::memcpy(out + p, ip, 8);
+          } else {
+            std::memcpy(out + p, ip, 16);
+            std::memcpy(out + p + 16, ip + 16, 16);
+          }
           p += n;
           ip += n;
           w >>= n;
