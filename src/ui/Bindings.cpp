@@ -1,8 +1,13 @@
 // The interface widgets that scripts reach: the grey and draw-nothing states of images, grey texts,
 // the texts' time-format switch, number images and sprite quads, the panel framework (UIManager and
-// the panels' LuaUIBehaviour), the component curve tweens and the model preview.
+// the panels' LuaUIBehaviour), the component curve tweens, the model preview, buttons, toggles,
+// the touch listener and the tutorial guide.
+
+#include <optional>
 
 #include "script/binding/Bind.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/PointerEventData.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/core/ComponentRegistry.h"
 #include "ui/ComponentAlphaTween.h"
@@ -33,6 +38,14 @@
 #include "ui/UISprite.h"
 #include "ui/UIManager.h"
 #include "ui/UIText.h"
+#include "ui/Guide.h"
+#include "ui/TouchEventListener.h"
+#include "ui/UIButton.h"
+#include "ui/UIButtonPress.h"
+#include "ui/UIEventHandler.h"
+#include "ui/UIPolygonalButton.h"
+#include "ui/UIToggle.h"
+#include "ui/UIToggleGroup.h"
 
 namespace kx {
 
@@ -128,6 +141,224 @@ void BindImageEntity(lua::Binder& binder) {
                 [](E& self, E::Action action) { self.OnTouchCallBack = std::move(action); });
 }
 
+// Scripts call the widgets' pointer handlers with a copy of the pointer data; OnSubmit and
+// OnCancel take any event data or none.
+engine::BaseEventData& EventDataOf(std::optional<engine::PointerEventData>& data, engine::BaseEventData& plain) {
+  if (data) return *data;
+  return plain;
+}
+
+template <class W, void (W::*Handler)(engine::PointerEventData&)>
+void CallPointer(W& self, engine::PointerEventData data) {
+  (self.*Handler)(data);
+}
+
+template <class W, void (W::*Handler)(engine::BaseEventData&)>
+void CallBase(W& self, std::optional<engine::PointerEventData> data) {
+  engine::BaseEventData plain(engine::EventSystem::GetCurrent());
+  (self.*Handler)(EventDataOf(data, plain));
+}
+
+// toggle.onDisableClick and toggle.onValueChanged: handles on the toggle's own events, like
+// button.onClick. Assigning a function (or nil) replaces every listener.
+struct ToggleClickEvent {
+  engine::Ref<UIToggle> toggle;
+  engine::UIEvent& Get() const { return toggle->onDisableClick; }
+};
+struct ToggleValueEvent {
+  engine::Ref<UIToggle> toggle;
+  UIToggle::ToggleEvent& Get() const { return toggle->onValueChanged; }
+};
+
+void BindButtons(lua::Binder& binder) {
+  using engine::PointerEventData;
+  using B = UIButton;
+  binder.Class<B>("UIButton")
+      .Base<engine::Button>()
+      .Method("SendGuideEvent", &B::SendGuideEvent)
+      .Method("OnPointerClick", &CallPointer<B, &B::OnPointerClick>)
+      .Method("OnPointerDown", &CallPointer<B, &B::OnPointerDown>)
+      .Method("OnPointerUp", &CallPointer<B, &B::OnPointerUp>)
+      .Method("OnPointerExit", &CallPointer<B, &B::OnPointerExit>)
+      .Method("OnSubmit", &CallBase<B, &B::OnSubmit>)
+      .Property("disable", &B::GetDisable, &B::SetDisable)
+      .Property("ScaleAnimation", &B::GetScaleAnimation, &B::SetScaleAnimation)
+      .Property("ClickScale", &B::GetClickScale, &B::SetClickScale)
+      .Property("IsPassEvent", &B::GetIsPassEvent, &B::SetIsPassEvent)
+      .Property("CustomClickID", &B::GetCustomClickID, &B::SetCustomClickID)
+      // Set only: reading it gives nil.
+      .Property("freeze", [](const B&) { return std::optional<bool>{}; }, &B::SetFreeze);
+  using P = UIButtonPress;
+  binder.Class<P>("UIButtonPress")
+      .Base<B>()
+      .Method("OnPointerDown", &CallPointer<P, &P::OnPointerDown>)
+      .Method("OnPointerUp", &CallPointer<P, &P::OnPointerUp>)
+      .Method("OnPointerExit", &CallPointer<P, &P::OnPointerExit>)
+      // Set only: reading them gives nil.
+      .Property("OnLongPressAction", [](const P&) { return P::Action{}; }, &P::SetOnLongPressAction)
+      .Property("OnUpAction", [](const P&) { return P::Action{}; }, &P::SetOnUpAction);
+  using G = UIPolygonalButton;
+  binder.Class<G>("UIPolygonalButton")
+      .Base<B>()
+      .Method("OnPointerClick", &CallPointer<G, &G::OnPointerClick>)
+      .Method("OnPointerDown", &CallPointer<G, &G::OnPointerDown>)
+      .Method("OnPointerUp", &CallPointer<G, &G::OnPointerUp>)
+      .Method("OnPointerEnter", &CallPointer<G, &G::OnPointerEnter>)
+      .Method("OnPointerExit", &CallPointer<G, &G::OnPointerExit>)
+      .Method("OnSubmit", &CallBase<G, &G::OnSubmit>);
+}
+
+void BindToggles(lua::Binder& binder) {
+  using T = UIToggle;
+  binder.Enum<T::ToggleTransition>("ToggleTransition")
+      .Value("None", T::ToggleTransition::None)
+      .Value("Fade", T::ToggleTransition::Fade);
+  binder.Struct<ToggleClickEvent>("UIToggleClickEvent")
+      .Method("AddListener", [](const ToggleClickEvent& self, std::function<void()> listener) {
+        return self.Get().AddListener(std::move(listener));
+      })
+      .Method("RemoveListener", [](const ToggleClickEvent& self, std::uint64_t id) { self.Get().RemoveListener(id); })
+      .Method("RemoveAllListeners", [](const ToggleClickEvent& self) { self.Get().RemoveAllListeners(); })
+      .Method("Invoke", [](const ToggleClickEvent& self) { self.Get().Invoke(); })
+      .Property("listenerCount", [](const ToggleClickEvent& self) { return self.Get().GetListenerCount(); });
+  binder.Struct<ToggleValueEvent>("UIToggleValueEvent")
+      .Method("AddListener", [](const ToggleValueEvent& self, std::function<void(bool)> listener) {
+        return self.Get().AddListener(std::move(listener));
+      })
+      .Method("RemoveListener", [](const ToggleValueEvent& self, std::uint64_t id) { self.Get().RemoveListener(id); })
+      .Method("RemoveAllListeners", [](const ToggleValueEvent& self) { self.Get().RemoveAllListeners(); })
+      .Method("Invoke", [](const ToggleValueEvent& self, bool value) { self.Get().Invoke(value); })
+      .Property("listenerCount", [](const ToggleValueEvent& self) { return self.Get().GetListenerCount(); });
+  binder.Class<T>("UIToggle")
+      .Base<engine::Selectable>()
+      .Method("RegisterValueChangedCallBack",
+              [](T& self, std::function<void(bool)> action) { self.onValueChanged.AddListener(std::move(action)); })
+      .Method("Rebuild", &T::Rebuild)
+      .Method("LayoutComplete", &T::LayoutComplete)
+      .Method("GraphicUpdateComplete", &T::GraphicUpdateComplete)
+      .Method("OnPointerClick", &CallPointer<T, &T::OnPointerClick>)
+      .Method("OnPointerDown", &CallPointer<T, &T::OnPointerDown>)
+      .Method("OnPointerUp", &CallPointer<T, &T::OnPointerUp>)
+      .Method("OnPointerExit", &CallPointer<T, &T::OnPointerExit>)
+      .Method("OnSubmit", &CallBase<T, &T::OnSubmit>)
+      .Property("CustomClickID", &T::GetCustomClickID, &T::SetCustomClickID)
+      .Property("ScaleAnimation", &T::GetScaleAnimation, &T::SetScaleAnimation)
+      .Property("ClickScale", &T::GetClickScale, &T::SetClickScale)
+      .Property("group", &T::GetGroup, &T::SetGroup)
+      .Property("isOn", &T::GetIsOn, &T::SetIsOn)
+      .Property("toggleTransition", &T::GetToggleTransition, &T::SetToggleTransition)
+      .Property("graphic", &T::GetGraphic, &T::SetGraphic)
+      .Property("disable", &T::GetDisable, &T::SetDisable)
+      .Property("onDisableClick", [](T& self) { return ToggleClickEvent{&self}; },
+                [](T& self, std::function<void()> listener) {
+                  self.onDisableClick.RemoveAllListeners();
+                  self.onDisableClick.AddListener(std::move(listener));
+                })
+      .Property("onValueChanged", [](T& self) { return ToggleValueEvent{&self}; },
+                [](T& self, std::function<void(bool)> listener) {
+                  self.onValueChanged.RemoveAllListeners();
+                  self.onValueChanged.AddListener(std::move(listener));
+                });
+  using G = UIToggleGroup;
+  binder.Class<G>("UIToggleGroup")
+      .Base<engine::Component>()
+      .Method("RegisterToggleGroupCallBack", &G::RegisterToggleGroupCallBack)
+      .Method("RegisterToggleOnClickCheck", &G::RegisterToggleOnClickCheck)
+      .Method("GetUIToggle", &G::GetUIToggle)
+      .Method("GetSelectedUIToggle", &G::GetSelectedUIToggle)
+      .Method("NotifyToggleOn", &G::NotifyToggleOn)
+      .Method("UnregisterToggle", &G::UnregisterToggle)
+      .Method("OnToggleClickCheck", &G::OnToggleClickCheck)
+      .Method("RegisterToggle", &G::RegisterToggle)
+      .Method("AnyTogglesOn", &G::AnyTogglesOn)
+      .Method("ActiveToggles", &G::ActiveToggles)
+      .Method("ActiveTogglesIndex", &G::ActiveTogglesIndex);
+}
+
+void BindTouch(lua::Binder& binder) {
+  binder.Enum<EventTriggerTypeExt>("EventTriggerTypeExt")
+      .Value("PointerDown", EventTriggerTypeExt::PointerDown)
+      .Value("PointerUp", EventTriggerTypeExt::PointerUp)
+      .Value("PointerClick", EventTriggerTypeExt::PointerClick)
+      .Value("Drag", EventTriggerTypeExt::Drag)
+      .Value("BeginDrag", EventTriggerTypeExt::BeginDrag)
+      .Value("EndDrag", EventTriggerTypeExt::EndDrag)
+      .Value("Cancel", EventTriggerTypeExt::Cancel)
+      .Value("LongPress", EventTriggerTypeExt::LongPress);
+  using L = TouchEventListener;
+  using Caller = lua::detail::LuaCaller<void, engine::GameObject*, EventTriggerTypeExt, float, float>;
+  binder.Class<L>("TouchEventListener")
+      .Base<engine::EventTrigger>()
+      // Subscriptions are told apart by the script function itself, so Unregister takes out the
+      // very function that was registered.
+      .StaticMethod("RegisterTouchEvent",
+                    [](engine::GameObject* sender, const lua::LuaRef& action, bool isAcceptLongPress,
+                       float longPressDelay, bool isPassEvent) {
+                      if (!action.IsFunction()) return action;
+                      L::RegisterTouchEvent(sender, L::OnTouchEvent(Caller{action.Counted()}), isAcceptLongPress,
+                                            longPressDelay, isPassEvent, action.Identity());
+                      return action;
+                    })
+      .StaticMethod("UnregisterTouchEvent", [](engine::GameObject* sender, const lua::LuaRef& action) {
+        L::UnregisterTouchEvent(sender, action.IsFunction() ? action.Identity() : nullptr);
+      })
+      .StaticMethod("UnregisterAllTouchEvent", &L::UnregisterAllTouchEvent)
+      .Method("OnPointerDown", &CallPointer<L, &L::OnPointerDown>)
+      .Method("OnPointerUp", &CallPointer<L, &L::OnPointerUp>)
+      .Method("OnPointerClick", &CallPointer<L, &L::OnPointerClick>)
+      .Method("OnBeginDrag", &CallPointer<L, &L::OnBeginDrag>)
+      .Method("OnDrag", &CallPointer<L, &L::OnDrag>)
+      .Method("OnEndDrag", &CallPointer<L, &L::OnEndDrag>)
+      .Method("OnCancel", &CallBase<L, &L::OnCancel>)
+      .Method("OnLongPress", &L::OnLongPress)
+      .Method("OnApplicationFocus", &L::OnApplicationFocus);
+
+  // guide._action = function(eventData, type, order) return order end: eventData is a copy of the
+  // pointer data (nil for a cancel); the order returned (nil keeps it) decides whether the event
+  // goes through (-1 blocks it).
+  using ScriptAction = std::function<std::optional<int>(std::optional<engine::PointerEventData>, EventTriggerTypeExt, int)>;
+  using G = Guide;
+  binder.Class<G>("Guide")
+      .Base<engine::EventTrigger>()
+      .Method("SetHold", &G::SetHold)
+      .Method("Reset", &G::Reset)
+      .Method("OnPointerDown", &CallPointer<G, &G::OnPointerDown>)
+      .Method("OnPointerUp", &CallPointer<G, &G::OnPointerUp>)
+      .Method("OnPointerClick", &CallPointer<G, &G::OnPointerClick>)
+      .Method("OnBeginDrag", &CallPointer<G, &G::OnBeginDrag>)
+      .Method("OnDrag", &CallPointer<G, &G::OnDrag>)
+      .Method("OnEndDrag", &CallPointer<G, &G::OnEndDrag>)
+      .Method("OnCancel", &CallBase<G, &G::OnCancel>)
+      .Property("_action",
+                [](const G& self) {
+                  return ScriptAction([action = self._action](std::optional<engine::PointerEventData> data,
+                                                              EventTriggerTypeExt type, int order) -> std::optional<int> {
+                    if (!action) return order;
+                    engine::BaseEventData plain(engine::EventSystem::GetCurrent());
+                    action(EventDataOf(data, plain), type, order);
+                    return order;
+                  });
+                },
+                [](G& self, ScriptAction action) {
+                  if (!action) {
+                    self._action = nullptr;
+                    return;
+                  }
+                  self._action = [action = std::move(action)](engine::BaseEventData& data, EventTriggerTypeExt type,
+                                                              int& order) {
+                    const auto* pointer = dynamic_cast<const engine::PointerEventData*>(&data);
+                    const std::optional<int> answer =
+                        action(pointer != nullptr ? std::optional<engine::PointerEventData>(*pointer) : std::nullopt,
+                               type, order);
+                    if (answer) order = *answer;
+                  };
+                })
+      .Property("_update", [](const G& self) { return self._update; },
+                [](G& self, G::ActionUpdate update) { self._update = std::move(update); })
+      .StaticProperty("_btnEvent", [] { return G::_btnEvent; },
+                      [](G::ActionBtnEvent handler) { G::_btnEvent = std::move(handler); });
+}
+
 // Scenes and templates create the tweens and widgets by class name; the scripts reach only the
 // component tweens and the model preview.
 void RegisterTweenComponents() {
@@ -172,6 +403,14 @@ void RegisterUiBindings(lua::Binder& binder) {
   // The input module is placed by scenes, not reached by scripts: registered, not bound.
   CustomInputModule::Register();
   EventTriggerListener::Register();
+  UIButton::Register();
+  UIButtonPress::Register();
+  UIPolygonalButton::Register();
+  UIEventHandler::Register();
+  UIToggle::Register();
+  UIToggleGroup::Register();
+  TouchEventListener::Register();
+  Guide::Register();
   RegisterTweenComponents();
   binder.Class<UIImage>("UIImage")
       .Base<engine::Image>()
@@ -196,6 +435,9 @@ void RegisterUiBindings(lua::Binder& binder) {
   BindPanels(binder);
   BindComponentTweens(binder);
   BindImageEntity(binder);
+  BindButtons(binder);
+  BindToggles(binder);
+  BindTouch(binder);
 }
 
 }  // namespace kx
