@@ -1,0 +1,90 @@
+// The demo's widget panel, read from the package the build packs: its tabs are a toggle group
+// that a script follows, and its long-press button charges while held.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "WidgetTestSupport.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Transform.h"
+#include "script/binding/LuaEnv.h"
+#include "ui/UIButtonPress.h"
+#include "ui/UIToggle.h"
+#include "ui/UIToggleGroup.h"
+#include "vfs/PhysFS.h"
+
+namespace {
+
+using engine::GameObject;
+
+class DemoWidgetPanelTest : public widgettest::WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+#ifndef KX_DEMO_CONTENT_ZIP
+    GTEST_SKIP() << "the demo package is built with the tools (KX_BUILD_APP)";
+#else
+    const std::string zip = KX_DEMO_CONTENT_ZIP;
+    ASSERT_TRUE(std::filesystem::is_regular_file(zip)) << zip;
+    kx::PhysFS::Initialize();
+    ASSERT_TRUE(kx::PhysFS::AddToSearchPath(zip, false, 0, 0, "main"));
+    std::string real;
+    std::uint64_t offset = 0;
+    ASSERT_EQ(kx::PhysFS::GetDirectFile("ui.bundle", real, offset), kx::PhysFSFileState::DirectAccess);
+    bundle = engine::AssetBundle::LoadFromFile(real, 0, offset);
+    ASSERT_NE(bundle, nullptr);
+#endif
+  }
+  void TearDown() override {
+    if (bundle != nullptr) bundle->Unload(true);
+    kx::PhysFS::Deinitialize();
+    WidgetTest::TearDown();
+  }
+  engine::AssetBundle* bundle = nullptr;
+};
+
+TEST_F(DemoWidgetPanelTest, TabsSwitchAndTheChargeButtonTakesALongPress) {
+  kx::lua::LuaEnv env;  // the widgets' classes are known once the script binding is made
+  auto* templ = bundle->LoadAsset<GameObject>("ui/widgets.template");
+  ASSERT_NE(templ, nullptr);
+  GameObject* panel = engine::Object::Instantiate(templ);
+  panel->GetTransform()->SetParent(canvas->GetTransform(), false);
+  panel->SetName("WidgetsPanel");
+  kxtest::Frame();
+
+  auto* group = panel->GetTransform()->Find("Tabs")->GetGameObject()->GetComponent<kx::UIToggleGroup>();
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Toggles().size(), 3u);
+  EXPECT_EQ(group->ActiveTogglesIndex(), 0);
+  kx::UIToggle* second = group->GetUIToggle(1);
+  ASSERT_NE(second->GetGraphic(), nullptr);
+  EXPECT_FLOAT_EQ(second->GetGraphic()->GetCanvasRendererColor().a, 0.0f);
+
+  // The panel's script, as a screen would bind it.
+  env.DoString(R"(
+    log = {}
+    local panel = GameObject.Find("WidgetsPanel").transform
+    local tabs = panel:Find("Tabs"):GetComponent("UIToggleGroup")
+    tabs:RegisterToggleGroupCallBack(function(index) log[#log + 1] = "tab" .. index end)
+    local charge = panel:Find("Charge"):GetComponent("UIButtonPress")
+    charge.OnLongPressAction = function() log[#log + 1] = "charged" end
+    charge.OnUpAction = function() log[#log + 1] = "released" end
+    charge.onClick:AddListener(function() log[#log + 1] = "click" end)
+  )");
+  Tap({140, 140});  // the second tab
+  Idle(4);
+  Down({450, 40});
+  Hold({450, 40}, 20);  // past the button's 0.6 s
+  Up({450, 40});
+  EXPECT_EQ(env.Load("return table.concat(log, ',')", "log").Call<std::string>(), "tab1,charged,released,click");
+  EXPECT_EQ(group->ActiveTogglesIndex(), 1);
+  EXPECT_FLOAT_EQ(second->GetGraphic()->GetCanvasRendererColor().a, 1.0f);
+  EXPECT_TRUE(panel->GetTransform()->Find("Tabs/Tab2/On")->GetGameObject()->IsActiveSelf());
+  EXPECT_FALSE(panel->GetTransform()->Find("Tabs/Tab1/On")->GetGameObject()->IsActiveSelf());
+  EXPECT_EQ(SoundsPosted(), 2u);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
+}
+
+}  // namespace
