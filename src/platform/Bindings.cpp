@@ -1,6 +1,7 @@
-// The platform pieces that scripts see: the SDK door.
+// The platform pieces that scripts see: the SDK door and the image picker.
 
 #include "engine/core/GameObject.h"
+#include "platform/ImagePicker.h"
 #include "platform/SDKProxyManager.h"
 #include "script/binding/Bind.h"
 
@@ -18,6 +19,13 @@ void RegisterPlatformBindings(lua::Binder& binder) {
       .StaticMethod("Set", &SDKProxyManager::Set)
       .StaticProperty("go", [] { return SDKProxyManager::go(); })
       .StaticEvent("onMsgFromSDKProxy", &SDKProxyManager::onMsgFromSDKProxy);
+
+  ImagePicker::Register();
+  binder.Class<ImagePicker>("ImagePicker")
+      .Base<engine::Component>()
+      .Field("onResult", &ImagePicker::onResult)
+      .Method("Open", &ImagePicker::Open)
+      .Method("OnImagePickerResult", &ImagePicker::OnImagePickerResult);
 }
 
 }  // namespace kx

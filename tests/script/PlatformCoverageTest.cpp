@@ -1,4 +1,4 @@
-// What the SDK door exposes to scripts.
+// What the SDK door and the image picker expose to scripts.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@ const kxtest::Exposed kRows[] = {
     {"SDKProxyManager", "Set", kStatic},
     {"SDKProxyManager", "go", kStaticProp},
     {"SDKProxyManager", "onMsgFromSDKProxy", kEvent},
+    {"ImagePicker", "onResult", kField},
+    {"ImagePicker", "Open", kMethod},
+    {"ImagePicker", "OnImagePickerResult", kMethod},
 };
 
 TEST(PlatformCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }
