@@ -1,8 +1,10 @@
-// The platform pieces that scripts see: the SDK door and the image picker.
+// The platform pieces that scripts see: the SDK door, the image picker and the web view.
 
 #include "engine/core/GameObject.h"
+#include "native/webview/PageView.h"
 #include "platform/ImagePicker.h"
 #include "platform/SDKProxyManager.h"
+#include "platform/WebView.h"
 #include "script/binding/Bind.h"
 
 namespace kx {
@@ -26,6 +28,31 @@ void RegisterPlatformBindings(lua::Binder& binder) {
       .Field("onResult", &ImagePicker::onResult)
       .Method("Open", &ImagePicker::Open)
       .Method("OnImagePickerResult", &ImagePicker::OnImagePickerResult);
+
+  WebView::Register();
+  binder.Class<WebView>("WebView")
+      .Base<engine::Component>()
+      .Method("UpdateEdgeInsets", &WebView::UpdateEdgeInsets)
+      .Method("ShowWebView", &WebView::ShowWebView)
+      .Method("HideWebView", &WebView::HideWebView)
+      .Property("Url", &WebView::GetUrl, &WebView::SetUrl)
+      .Field("Lua_OnLoadComplete", &WebView::Lua_OnLoadComplete)
+      .Field("Lua_OnReceivedMessage", &WebView::Lua_OnReceivedMessage)
+      .Field("Lua_CloseWebView", &WebView::Lua_CloseWebView)
+      .Property("ToolBarShow", &WebView::GetToolBarShow, &WebView::SetToolBarShow);
+  binder.StaticClass("KestrixWebViewBridge")
+      .StaticMethod("getKestrixWebViewBridge_JS", &KestrixWebViewBridge::getKestrixWebViewBridge_JS);
+
+  // The page view itself, for the scripts that hand it page scripts.
+  using native::webview::PageView;
+  binder.Class<PageView>("PageView")
+      .Base<engine::Component>()
+      .Method("Load", &PageView::Load)
+      .Method("Stop", &PageView::Stop)
+      .Method("AddJavaScript", &PageView::AddJavaScript)
+      .Method("EvaluateJavaScript", &PageView::EvaluateJavaScript)
+      .Property("Url", &PageView::Url)
+      .Property("IsShown", &PageView::IsShown);
 }
 
 }  // namespace kx

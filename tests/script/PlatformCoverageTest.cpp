@@ -1,4 +1,4 @@
-// What the SDK door and the image picker expose to scripts.
+// What the SDK door, the image picker and the web view expose to scripts.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,21 @@ const kxtest::Exposed kRows[] = {
     {"ImagePicker", "onResult", kField},
     {"ImagePicker", "Open", kMethod},
     {"ImagePicker", "OnImagePickerResult", kMethod},
+    {"WebView", "UpdateEdgeInsets", kMethod},
+    {"WebView", "ShowWebView", kMethod},
+    {"WebView", "HideWebView", kMethod},
+    {"WebView", "Url", kProp},
+    {"WebView", "Lua_OnLoadComplete", kField},
+    {"WebView", "Lua_OnReceivedMessage", kField},
+    {"WebView", "Lua_CloseWebView", kField},
+    {"WebView", "ToolBarShow", kProp},
+    {"KestrixWebViewBridge", "getKestrixWebViewBridge_JS", kStatic},
+    {"PageView", "Load", kMethod},
+    {"PageView", "Stop", kMethod},
+    {"PageView", "AddJavaScript", kMethod},
+    {"PageView", "EvaluateJavaScript", kMethod},
+    {"PageView", "Url", kProp},
+    {"PageView", "IsShown", kProp},
 };
 
 TEST(PlatformCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }
