@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 #include "world/EntityMovementModes.h"
+#include "world/MapManager.h"
 #include "world/EntityObject.h"
 
 namespace kx {
@@ -222,7 +223,11 @@ void EntityMovementController::MoveTo(const engine::Vector3& dest) {
   const engine::Vector3 from = owner->GetPosition();
   m_vectors.clear();
   int count = 0;
-  if (s_pathFinder) s_pathFinder(from.x, from.z, dest.x, dest.z, m_vectors, count);
+  if (s_pathFinder) {
+    s_pathFinder(from.x, from.z, dest.x, dest.z, m_vectors, count);
+  } else {
+    MapManager::CalculatePath(from.x, from.z, dest.x, dest.z, m_vectors, count);
+  }
   if (count > 0 && !owner->GetExpired()) m->MovePaths(m_vectors, count);
 }
 

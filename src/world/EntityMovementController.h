@@ -1,7 +1,7 @@
 #pragma once
 // The movement modes of one entity, of which at most one is current. The entity hands it move
-// requests in its frame step and steps it every frame. Run asks the path finder for its path; the
-// path finder is a seam that the map manager fills (straight lines, or nothing, until then).
+// requests in its frame step and steps it every frame. Run asks the level's map for its path
+// (MapManager::CalculatePath) unless another path finder was installed.
 
 #include <array>
 #include <functional>
@@ -18,7 +18,7 @@ class EntityObject;
 class EntityMovementController {
  public:
   // Writes the path from (srcX, srcZ) to (dstX, dstZ) into `path` and the node count into `count`
-  // (0: no path). The buffer is cleared first.
+  // (0: no path). The buffer is cleared first. An empty one puts the level's map back.
   using PathFinder = std::function<void(float srcX, float srcZ, float dstX, float dstZ,
                                         std::vector<engine::Vector3>& path, int& count)>;
   static void SetPathFinder(PathFinder finder) { s_pathFinder = std::move(finder); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/SoundKitManager.h"
 #include "engine/animation/AnimationClip.h"
 #include "engine/assets/BuiltinResources.h"
 #include "engine/core/Exceptions.h"
@@ -10,6 +11,7 @@
 #include "engine/math/Mathf.h"
 #include "world/EntityAnimationEventReceiver.h"
 #include "world/EntityManager.h"
+#include "world/MapManager.h"
 #include "world/MaterialManager.h"
 
 namespace kx {
@@ -328,8 +330,7 @@ void EntityObject::GetNodeXZ(int& cellX, int& cellZ) const {
     s_cellLocator(p.x, p.z, cellX, cellZ);
     return;
   }
-  cellX = static_cast<int>(std::floor(p.x));
-  cellZ = static_cast<int>(std::floor(p.z));
+  MapManager::GetCellXZ(p.x, p.z, cellX, cellZ);
 }
 
 void EntityObject::SetPosition(const Vector3& position) {
@@ -604,7 +605,11 @@ void EntityObject::SetMoveAudioCfg(int audioID, float atPosition) {
 }
 
 void EntityObject::PlayMoveAudio() {
-  if (s_moveAudioPlayer) s_moveAudioPlayer(m_moveAuidoID, m_container.Get());
+  if (s_moveAudioPlayer) {
+    s_moveAudioPlayer(m_moveAuidoID, m_container.Get());
+    return;
+  }
+  SoundKitManager::PlayAudio(m_moveAuidoID, m_container.Get());
 }
 
 EntityAnimationEventReceiver* EntityObject::GetReceiver() const { return m_receiver.Get(); }

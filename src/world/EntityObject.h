@@ -51,10 +51,12 @@ class EntityObject : public std::enable_shared_from_this<EntityObject> {
   // that keeps asking without ever giving an animator cannot grow the queue without end.
   static constexpr std::size_t kMaxDelayedAnimatorOps = 256;
 
-  // The sound manager's PlayAudio(audioID, object): a seam the sound facade fills.
+  // The move sound goes to SoundKitManager::PlayAudio(audioID, container) unless another player is
+  // installed; an empty one puts the sound manager back.
   using MoveAudioPlayer = std::function<void(int audioID, engine::GameObject* object)>;
   static void SetMoveAudioPlayer(MoveAudioPlayer player) { s_moveAudioPlayer = std::move(player); }
-  // The map's cell of a world (x, z): a seam the map manager fills; whole units until then.
+  // The cell of a world (x, z) is the level map's (MapManager::GetCellXZ) unless another locator
+  // is installed; an empty one puts the map back.
   using CellLocator = std::function<void(float x, float z, int& cellX, int& cellZ)>;
   static void SetCellLocator(CellLocator locator) { s_cellLocator = std::move(locator); }
 
