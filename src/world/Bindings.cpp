@@ -1,5 +1,5 @@
-// The world presentation that scripts reach: the entities, the material variants and the grid
-// map's class-wide operations.
+// The world presentation that scripts reach: the entities, the material variants, the grid
+// map's class-wide operations and the operation marks.
 
 #include "script/binding/Bind.h"
 #include "script/binding/Registrations.h"
@@ -10,6 +10,8 @@
 #include "world/MaterialObject.h"
 #include "world/MapManager.h"
 #include "world/ModelProcessAsset.h"
+#include "world/OperateManager.h"
+#include "world/TranformContraint.h"
 
 namespace kx {
 
@@ -159,6 +161,57 @@ void BindMaps(lua::Binder& binder) {
       .StaticMethod("GetXZ", &M::GetXZ, Out<2, 3>{});         // x, z = GetXZ(cx, cz)
 }
 
+void BindOperateMarks(lua::Binder& binder) {
+  using O = OperateManager;
+  using Mark = O::MarkEffectObject;
+  binder.Class<O>("OperateManager")
+      .Base<engine::Component>()
+      // skill area
+      .StaticMethod("InitArea", &O::InitArea)
+      .StaticMethod("SetOperateAreaPosition", &O::SetOperateAreaPosition)
+      .StaticMethod("ShowArea", &O::ShowArea)
+      .StaticMethod("HideArea", &O::HideArea)
+      .StaticMethod("PlayAreaAni", &O::PlayAreaAni)
+      .StaticMethod("DestroyArea", &O::DestroyArea)
+      .StaticProperty("AreaScaleX", &O::GetAreaScaleX, &O::SetAreaScaleX)
+      .StaticProperty("AreaSubType", &O::GetAreaSubType, &O::SetAreaSubType)
+      // skill marks
+      .StaticMethod("ShowMarkEffect", &O::ShowMarkEffect)
+      .StaticMethod("FetchMarkObject", &O::FetchMarkObject)
+      .StaticMethod("SetIsValid", &O::SetIsValid)
+      .StaticMethod("SkillMarkDestroy", &O::SkillMarkDestroy)
+      // indexed: above 0 a skill mark, -2 transfer, -1 path
+      .StaticMethod("SetPosition", &O::SetPosition)
+      .StaticMethod("SetVisible", &O::SetVisible)
+      .StaticMethod("HideMark", &O::HideMark)
+      // transfer and path marks
+      .StaticMethod("ShowTransfer", &O::ShowTransfer)
+      .StaticMethod("ShowPathMark", &O::ShowPathMark)
+      .StaticMethod("GetTransferStartPostion", &O::GetTransferStartPostion, Out<0, 1>{})    // x, z
+      .StaticMethod("SetTransferTargetPosition", &O::SetTransferTargetPosition)
+      .StaticMethod("GetTransferTargetPosition", &O::GetTransferTargetPosition, Out<0, 1>{})  // x, z
+      .StaticMethod("GetPaths", &O::GetPaths)
+      .StaticMethod("SetSkillEffectVisile", Pick<void(bool)>(&O::SetSkillEffectVisile))
+      .Overload(Pick<void(int, bool)>(&O::SetSkillEffectVisile))
+      .StaticMethod("Destory", &O::Destory)
+      // screen and ground: ok, x, z = GetClickGround(sx, sy, camera); sx, sy = WorldToScreenPoint(x, z)
+      .StaticMethod("GetClickGround", &O::GetClickGround, Out<3, 4>{})
+      .StaticMethod("GetValidMinSreenY", &O::GetValidMinSreenY)
+      .StaticMethod("WorldToScreenPoint", &O::WorldToScreenPoint, Out<2, 3>{})
+      .StaticField("LineMaterial", &O::LineMaterial);
+  binder.Enum<O::ShapeType>("OperateManager.ShapeType")
+      .Value("Point", O::ShapeType::Point)
+      .Value("Circle", O::ShapeType::Circle)
+      .Value("Sector", O::ShapeType::Sector)
+      .Value("Rectangle", O::ShapeType::Rectangle)
+      .Value("Line", O::ShapeType::Line)
+      .Value("Rectangle_Vertical", O::ShapeType::Rectangle_Vertical);
+  binder.Class<Mark>("OperateManager.MarkEffectObject")
+      .Method("ShowMarkEffect", &Mark::ShowMarkEffect)
+      .Method("SetIsValid", &Mark::SetIsValid)
+      .Method("Destroy", &Mark::Destroy);
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -167,9 +220,11 @@ void RegisterWorldBindings(lua::Binder& binder) {
   Kestrix::MaterialObject::Register();
   ModelProcessAsset::Register();
   EntityAnimationEventReceiver::Register();
+  Kestrix::TranformContraint::Register();
   BindEntities(binder);
   BindMaterials(binder);
   BindMaps(binder);
+  BindOperateMarks(binder);
 }
 
 }  // namespace kx

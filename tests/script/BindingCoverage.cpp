@@ -20,7 +20,12 @@ void ExpectExposed(std::span<const Exposed> rows) {
   kx::lua::LuaEnv env;
   auto present = env.Load(R"(
     local cls, member, kind = ...
-    local t = _G[cls]
+    -- Nested names ("Outer.Inner") are tables inside their outer class's table.
+    local t = _G
+    for part in cls:gmatch('[^.]+') do
+      if type(t) ~= 'table' then return false end
+      t = rawget(t, part)
+    end
     if type(t) ~= 'table' then return false end
     if kind == 'static method' or kind == 'constructor' then return type(rawget(t, member)) == 'function' end
     if kind == 'enum value' then return math.type(t[member]) == 'integer' end
