@@ -27,5 +27,7 @@ pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 # Lua 5.4 built as C++, so a Lua error unwinds C++ destructors.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
+# The page view's small JavaScript machine for the scripts handed to it.
+pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
 # XML configuration tables.
 find_package(pugixml CONFIG REQUIRED)

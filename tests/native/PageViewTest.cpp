@@ -1,5 +1,6 @@
 // The headless page view: message addresses, handlers walked from a snapshot, the bounds on what a
-// page hands over, and loads through the HTTP layer against nginx on 127.0.0.1.
+// page hands over, loads through the HTTP layer against nginx on 127.0.0.1, and the page scripts
+// handed to it.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "native/webview/PageScript.h"
 #include "native/webview/PageView.h"
 #include "support/NginxServer.h"
 #include "support/TestSupport.h"
@@ -136,6 +138,76 @@ TEST_F(PageViewTest, LoadsReportOnceEachAndABodyTooLargeFails) {
   engine::Object::DestroyImmediate(view->GetGameObject());
   kxtest::Settle();
   EXPECT_EQ(results.size(), 3u);
+}
+
+TEST_F(PageViewTest, PageScriptsNavigateThroughTheirElements) {
+  std::vector<std::string> got;
+  view->OnMessageReceived.Add([&](PageView&, const std::string& m) { got.push_back(m); });
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"attached, then src", "var a = document.createElement('iframe'); document.documentElement.appendChild(a);"
+                             "a.src = 'kxbridge://one'; a.src = 'kxbridge://two';",
+       {"one", "two"}},
+      {"src, then attached", "var b = document.createElement('iframe'); b.src = 'kxbridge://early';"
+                             "document.documentElement.appendChild(b);",
+       {"early"}},
+      {"never attached", "var c = document.createElement('iframe'); c.src = 'kxbridge://lost';", {}},
+      {"globals stay in the page", "a.src = 'kxbridge://' + typeof window.document + ' ' + (window === this);",
+       {"object true"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    got.clear();
+    EXPECT_TRUE(view->EvaluateJavaScript(c.script));
+    EXPECT_EQ(got, c.messages);
+  }
+  EXPECT_EQ(view->EvaluatedScripts().size(), 4u);
+}
+
+TEST_F(PageViewTest, PageScriptErrorsAreLoggedUnlessThePageTakesThem) {
+  EXPECT_FALSE(view->EvaluateJavaScript("missing()"));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "PageView: page script error: ReferenceError"), 1);
+  EXPECT_FALSE(view->EvaluateJavaScript("var x = ;"));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "PageView: page script error: SyntaxError"), 1);
+  ASSERT_TRUE(view->EvaluateJavaScript("var seen = ''; window.onerror = function (m) { seen = m; return true; };"));
+  EXPECT_FALSE(view->EvaluateJavaScript("throw new Error('quiet')"));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "quiet"), 0);
+}
+
+TEST_F(PageViewTest, PageScriptsAreBoundedInMemoryAndNavigations) {
+  EXPECT_FALSE(view->EvaluateJavaScript("var s = 'x'; while (true) { s = s + s; }"));
+  EXPECT_GE(log.Count(engine::LogType::Warning, "page script error"), 1);
+  // The page goes on after it.
+  int calls = 0;
+  view->OnMessageReceived.Add([&](PageView&, const std::string&) { ++calls; });
+  ASSERT_TRUE(view->EvaluateJavaScript("s = null; var f = document.createElement('iframe');"
+                                       "document.documentElement.appendChild(f);"
+                                       "for (var i = 0; i < 1500; i++) { f.src = 'kxbridge://m' + i; }"));
+  EXPECT_EQ(calls, static_cast<int>(native::webview::PageScript::kMaxNavigations));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "476 dropped"), 1);
+}
+
+TEST_F(PageViewTest, AddedScriptsRunInEachLoadedPageBeforeItReports) {
+  kxtest::NginxServer server;
+  server.WriteFile("page.html", "<p>ok</p>");
+  std::vector<std::string> order;
+  view->OnMessageReceived.Add([&](PageView&, const std::string& m) { order.push_back(m); });
+  view->OnLoadComplete.Add([&](PageView&, bool success, const std::string&) { order.push_back(success ? "loaded" : "failed"); });
+  ASSERT_TRUE(view->EvaluateJavaScript("var before = 1;"));
+  view->AddJavaScript("var f = document.createElement('iframe'); document.documentElement.appendChild(f);"
+                      "f.src = 'kxbridge://' + (typeof before) + ' ' + (typeof count);"
+                      "var count = 1;");
+  for (int i = 0; i < 2; ++i) {
+    view->Load(server.Url("/page.html"));
+    ASSERT_TRUE(kxtest::FramesUntil([&] { return !order.empty() && order.back() == "loaded"; }));
+    order.push_back("-");
+  }
+  // Each page is new: neither the blank page's global nor the last page's is there.
+  EXPECT_EQ(order, (std::vector<std::string>{"undefined undefined", "loaded", "-", "undefined undefined", "loaded", "-"}));
 }
 
 }  // namespace

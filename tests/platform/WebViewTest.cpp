@@ -1,5 +1,5 @@
 // The web view over the headless page view: its configuration, loads against a real nginx on
-// 127.0.0.1, the insets, page messages, the back action, and the page script it offers.
+// 127.0.0.1, the insets, page messages, the back action, and the bridge script run in a page.
 
 #include <gtest/gtest.h>
 
@@ -235,6 +235,30 @@ TEST_F(WebViewTest, DestroyingTheComponentDropsItsCallbacks) {
   EXPECT_EQ(view->OnMessageReceived.Count(), 0u);
   view->SendFromPage("after");
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WebViewTest, BridgeScriptDefinesTheBridgeOnceAndCarriesThePageMessages) {
+  web->ShowWebView();
+  PageView* view = View();
+  ASSERT_TRUE(view->EvaluateJavaScript(
+      "var ready = 0; window.onKestrixBridgeReady = function (bridge) { ready += 1; bridge.send('ready ' + ready); };"));
+  const std::string js = kx::KestrixWebViewBridge::getKestrixWebViewBridge_JS();
+  ASSERT_TRUE(view->EvaluateJavaScript(js));
+  ASSERT_TRUE(view->EvaluateJavaScript(js));  // the second run stops at once
+  EXPECT_TRUE(view->BridgeLoaded());
+  ASSERT_TRUE(view->EvaluateJavaScript(R"(KestrixJavaScriptBridge.send('{"buy":7}'))"));
+  ASSERT_TRUE(view->EvaluateJavaScript(
+      "KestrixJavaScriptBridge.send('frames ' + document.documentElement.childNodes.length)"));
+  EXPECT_EQ(messages, (std::vector<std::string>{"ready 1", R"({"buy":7})", "frames 1"}));
+
+  // The bridge's error handler keeps the page's errors quiet; a page's own handler is kept.
+  EXPECT_FALSE(view->EvaluateJavaScript("notDefined()"));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "page script error"), 0);
+  PageView* other = engine::GameObject::Create("Other")->AddComponent<PageView>();
+  ASSERT_TRUE(other->EvaluateJavaScript("window.onerror = function () { return false; };"));
+  ASSERT_TRUE(other->EvaluateJavaScript(js));
+  EXPECT_FALSE(other->EvaluateJavaScript("notDefined()"));
+  EXPECT_EQ(log.Count(engine::LogType::Warning, "page script error: ReferenceError"), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/http/WebRequest.h"
+#include "native/webview/PageScript.h"
 
 namespace native::webview {
 
@@ -75,6 +76,12 @@ void PageView::Load(const std::string& url) {
       m_loadedStatus = request->ResponseCode();
       const auto* buffer = dynamic_cast<const engine::DownloadHandlerBuffer*>(request->GetDownloadHandler());
       m_pageText = buffer != nullptr ? buffer->Text() : std::string();
+      m_page = std::make_unique<PageScript>();
+      const std::vector<std::string> added = m_addedScripts;  // a script's handlers may add more
+      for (const std::string& script : added) {
+        RunScript(script);
+        if (alive.expired()) return;
+      }
       Finish(true, std::string());
     } else {
       Finish(false, request->Error());
@@ -90,6 +97,27 @@ void PageView::Finish(bool success, std::string error) {
     if (!OnLoadComplete.Has(id) || !handler) continue;
     handler(*this, success, error);
   }
+}
+
+bool PageView::EvaluateJavaScript(const std::string& script) {
+  m_evaluatedScripts.push_back(script);
+  return RunScript(script);
+}
+
+bool PageView::RunScript(const std::string& script) {
+  if (m_page == nullptr) m_page = std::make_unique<PageScript>();
+  PageScript::Outcome outcome = m_page->Run(script);
+  if (!outcome.ok && !outcome.quiet) engine::Log::Warning("PageView: page script error: " + outcome.error);
+  if (outcome.droppedNavigations > 0) {
+    engine::Log::Warning("PageView: a page script navigated more than " + std::to_string(PageScript::kMaxNavigations) +
+                         " times; " + std::to_string(outcome.droppedNavigations) + " dropped");
+  }
+  const std::weak_ptr<bool> alive = m_alive;
+  for (const std::string& url : outcome.navigations) {
+    if (alive.expired()) break;
+    ReceiveNavigation(url);
+  }
+  return outcome.ok;
 }
 
 void PageView::Stop() {

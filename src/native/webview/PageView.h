@@ -2,9 +2,11 @@
 // The page view: a headless web view that keeps everything a real one would show (its address,
 // insets, visibility, toolbar, zoom, back button, background, the scripts handed to it) and loads
 // its address through the engine's HTTP layer, so a load succeeds or fails for real. It renders
-// nothing and runs no page script; what a page would do is driven from outside: tests and tools
-// call ReceiveNavigation (or SendFromPage) as the page would navigate, and BackPressed as the
-// device's back action.
+// nothing. Scripts handed to it run in a small page of their own (PageScript: window, document,
+// elements that navigate), not in the loaded document, which is kept as text; the navigations
+// they make are handled once each script has returned. What else a page would do is driven from
+// outside: tests and tools call ReceiveNavigation (or SendFromPage) as the page would navigate, and
+// BackPressed as the device's back action.
 //
 // Events, raised on the main thread: OnLoadComplete once per load that ends (a load replaced by
 // another or stopped raises nothing), OnMessageReceived for each navigation to the custom scheme
@@ -28,6 +30,8 @@ class WebRequest;
 }
 
 namespace native::webview {
+
+class PageScript;
 
 // Margins in pixels between the screen's edges and the page.
 struct EdgeInsets {
@@ -140,9 +144,11 @@ class PageView : public engine::ScriptComponent {
   const Transition& LastShow() const { return m_lastShow; }
   const Transition& LastHide() const { return m_lastHide; }
 
-  // Page scripts handed over: kept in order (added ones run in each page, evaluated ones once).
+  // Page scripts, kept in order. An added one runs in each page that loads from then on (before
+  // OnLoadComplete); an evaluated one runs now in the current page (a blank one before any load).
+  // An uncaught error is logged as a warning unless the page's window.onerror takes it; false then.
   void AddJavaScript(const std::string& script) { m_addedScripts.push_back(script); }
-  void EvaluateJavaScript(const std::string& script) { m_evaluatedScripts.push_back(script); }
+  bool EvaluateJavaScript(const std::string& script);
   const std::vector<std::string>& AddedScripts() const { return m_addedScripts; }
   const std::vector<std::string>& EvaluatedScripts() const { return m_evaluatedScripts; }
 
@@ -167,6 +173,7 @@ class PageView : public engine::ScriptComponent {
 
  private:
   void Finish(bool success, std::string error);
+  bool RunScript(const std::string& script);
 
   engine::Color m_backgroundColor{1.0f, 1.0f, 1.0f, 1.0f};
   bool m_openLinksInExternalBrowser = false;
@@ -187,6 +194,7 @@ class PageView : public engine::ScriptComponent {
   std::vector<std::string> m_externalOpens;
   bool m_bridgeLoaded = false;
   std::unique_ptr<engine::WebRequest> m_request;
+  std::unique_ptr<PageScript> m_page;  // made on first use; a new one for each loaded page
   std::uint64_t m_loadSerial = 0;
   // Dropped with the view: a handler that destroyed it stops the walk.
   std::shared_ptr<bool> m_alive;
