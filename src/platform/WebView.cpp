@@ -22,7 +22,7 @@ void WebView::ShowWebView() {
   if (m_webView.Get() != nullptr) return;
   PageView* view = GetGameObject()->GetComponent<PageView>();
   if (view == nullptr) view = GetGameObject()->AddComponent<PageView>();
-  view->SetBackgroundColor(engine::Color(1.0f, 1.0f, 1.0f, 0.0f));
+  view->SetBackgroundColor(engine::Color::Clear());
   view->SetOpenLinksInExternalBrowser(true);
   view->SetBackButtonEnabled(false);
   view->SetZoomEnabled(false);

@@ -57,7 +57,7 @@ TEST_F(WebViewTest, ShowConfiguresThePageViewOnceAndHideLetsItGo) {
   PageView* view = View();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(web->m_webView.Get(), view);
-  EXPECT_EQ(view->BackgroundColor().a, 0.0f);
+  EXPECT_EQ(view->BackgroundColor(), engine::Color::Clear());
   EXPECT_TRUE(view->OpenLinksInExternalBrowser());
   EXPECT_FALSE(view->BackButtonEnabled());
   EXPECT_FALSE(view->ZoomEnabled());
