@@ -1,13 +1,14 @@
 // The interface widgets that scripts reach: the grey and draw-nothing states of images, grey texts,
 // the texts' time-format switch, number images and sprite quads, the panel framework (UIManager and
 // the panels' LuaUIBehaviour), the component curve tweens, the model preview, buttons, toggles,
-// the touch listener and the tutorial guide.
+// the touch listener, the tutorial guide, paged scrolling and the virtualised list.
 
 #include <optional>
 
 #include "script/binding/Bind.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEventData.h"
+#include "core/Exceptions.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/core/ComponentRegistry.h"
 #include "ui/ComponentAlphaTween.h"
@@ -22,10 +23,12 @@
 #include "ui/ImageSprite.h"
 #include "ui/ParticleMask.h"
 #include "ui/EventTriggerListener.h"
+#include "ui/EventTriggerListener_Components.h"
 #include "ui/ImageEntity.h"
 #include "ui/ImageEntityEventTriggerListener.h"
 #include "ui/LuaUIBehaviour.h"
 #include "ui/RichCDControl.h"
+#include "ui/ScrollPage.h"
 #include "ui/SimpleTween.h"
 #include "ui/TweenFields.h"
 #include "ui/TweenBezier.h"
@@ -36,6 +39,7 @@
 #include "ui/UINumberImage.h"
 #include "ui/UIParticleScale.h"
 #include "ui/UISprite.h"
+#include "ui/UIListItem.h"
 #include "ui/UIManager.h"
 #include "ui/UIText.h"
 #include "ui/Guide.h"
@@ -46,6 +50,7 @@
 #include "ui/UIPolygonalButton.h"
 #include "ui/UIToggle.h"
 #include "ui/UIToggleGroup.h"
+#include "ui/UIVerticalList.h"
 
 namespace kx {
 
@@ -359,6 +364,123 @@ void BindTouch(lua::Binder& binder) {
                       [](G::ActionBtnEvent handler) { G::_btnEvent = std::move(handler); });
 }
 
+// component.OnPageChanged and the like: a handle on the component's own event, like button.onClick,
+// so the subscriptions live as long as the component and never in a value the script holds.
+// Scripts add and remove their functions (by identity) with Add and Remove or + and -, and assign
+// the handle back; assigning nil removes every subscriber.
+template <class C, class E, E C::*Member>
+struct EventHandle {
+  engine::Ref<C> owner;
+  E& Get() const { return owner.operator->()->*Member; }  // NullReferenceException once destroyed
+};
+
+// A script function subscribed to a delegate, known by the function's identity.
+template <class... A>
+void Subscribe(MulticastDelegate<A...>& event, const lua::LuaRef& function) {
+  if (!function.IsFunction()) throw ArgumentException("an event takes a function");
+  event.Add(lua::detail::LuaCaller<void, A...>{function.Counted()}, function.Identity());
+}
+template <class... A>
+bool Unsubscribe(MulticastDelegate<A...>& event, const lua::LuaRef& function) {
+  return function.IsFunction() && event.Remove(function.Identity());
+}
+
+template <class H>
+void BindEventHandle(lua::Binder& binder, const char* name) {
+  binder.Struct<H>(name)
+      .Method("Add", [](const H& self, const lua::LuaRef& function) { Subscribe(self.Get(), function); })
+      .Method("Remove", [](const H& self, const lua::LuaRef& function) { return Unsubscribe(self.Get(), function); })
+      .Method("__add", [](const H& self, const lua::LuaRef& function) {
+        Subscribe(self.Get(), function);
+        return self;
+      })
+      .Method("__sub", [](const H& self, const lua::LuaRef& function) {
+        Unsubscribe(self.Get(), function);
+        return self;
+      })
+      .Property("Count", [](const H& self) { return self.Get().Count(); });
+}
+
+template <class H, class C>
+void AssignEvent(C& self, const std::optional<H>& assigned) {
+  if (!assigned) {
+    H{&self}.Get().Clear();
+  } else if (assigned->owner.Get() != &self) {
+    throw InvalidOperationException("an event can only be changed with Add and Remove");
+  }
+}
+
+void BindScrollWidgets(lua::Binder& binder) {
+  using P = ScrollPage;
+  using PageEvent = EventHandle<P, P::PageChangeEvent, &P::OnPageChanged>;
+  using ValueEvent = EventHandle<P, P::ScrollValueChangeEvent, &P::OnScrollValueChanged>;
+  BindEventHandle<PageEvent>(binder, "PageChangeEvent");
+  BindEventHandle<ValueEvent>(binder, "ScrollValueChangeEvent");
+  binder.Class<P>("ScrollPage")
+      .Base<engine::Component>()
+      .Method("RegisterPageChangeEvent", [](P& self, const lua::LuaRef& f) { Subscribe(self.OnPageChanged, f); })
+      .Method("RegisterScrollValueChangeEvent",
+              [](P& self, const lua::LuaRef& f) {
+                Subscribe(self.OnScrollValueChanged, f);
+                self.ListenScrollValueChange();
+              })
+      .Method("GetCurrentPageIndex", &P::GetCurrentPageIndex)
+      .Method("ScrollToPage", &P::ScrollToPage)
+      .Method("ScrollToNextPage", &P::ScrollToNextPage)
+      .Method("ScrollToPreviousPage", &P::ScrollToPreviousPage)
+      .Method("OnBeginDrag", &P::OnBeginDrag)
+      .Method("OnEndDrag", &P::OnEndDrag)
+      .Property("OnPageChanged", [](P& self) { return PageEvent{&self}; }, &AssignEvent<PageEvent, P>)
+      .Property("OnScrollValueChanged", [](P& self) { return ValueEvent{&self}; }, &AssignEvent<ValueEvent, P>)
+      .Field("smooting", &P::smooting)
+      .Field("turnThreshold", &P::turnThreshold)
+      .Field("locatePage", &P::locatePage);
+
+  using engine::GameObject;
+  using engine::Transform;
+  using I = UIListItem;
+  binder.Class<I>("UIListItem")
+      .Method("GetTransform", &I::GetTransform)
+      .Method("GetDataIndex", &I::GetDataIndex)
+      .Method("GetClickPos", &I::GetClickPos)
+      .Method("SetValues", &I::SetValues)
+      .Method("SetXY", &I::SetXY)
+      .Method("SetX", &I::SetX)
+      .Method("SetY", &I::SetY)
+      .Method("GetPos", &I::GetPos)
+      .Method("GetXPos", &I::GetXPos)
+      .Method("GetYPos", &I::GetYPos)
+      .Method("SetActive", &I::SetActive)
+      .Method("Destory", &I::Destory);
+  using L = UIVerticalList;
+  binder.Class<L>("UIVerticalList")
+      .Base<engine::ScrollRect>()
+      .Method("Init", &L::Init)
+      .Method("SetItemPrefab", Pick<void(GameObject*)>(&L::SetItemPrefab))
+      .Overload(Pick<void(Transform*)>(&L::SetItemPrefab))
+      .Method("SetUpdateFunc", &L::SetUpdateFunc)
+      .Method("SetPageFunc", &L::SetPageFunc)
+      .Method("SetBottomFunc", &L::SetBottomFunc)
+      .Method("SetSelectedEffect", Pick<void(GameObject*)>(&L::SetSelectedEffect))
+      .Overload(Pick<void(Transform*)>(&L::SetSelectedEffect))
+      .Method("SetSelectedEffect2", &L::SetSelectedEffect2)
+      .Method("GetSelectedEffect", &L::GetSelectedEffect)
+      .Method("GetSelectedEffect2", &L::GetSelectedEffect2)
+      .Method("OpenClick", &L::OpenClick)
+      .Method("OpenEmptyClick", &L::OpenEmptyClick)
+      .Method("UpdateDataCount", &L::UpdateDataCount)
+      .Method("SetSelectedIndex", &L::SetSelectedIndex)
+      .Method("SetConetntPosY", &L::SetConetntPosY)
+      .Method("GetConetntPosY", &L::GetConetntPosY)
+      .Method("GetSelectedIndex", &L::GetSelectedIndex)
+      .Method("GetSelectedItem", &L::GetSelectedItem)
+      .Method("GetRow", &L::GetRow)
+      .Method("SetSelectPos", Pick<void()>(&L::SetSelectPos))
+      .Overload(Pick<void(float)>(&L::SetSelectPos))
+      .Method("GetContentTopItemIndex", &L::GetContentTopItemIndex)
+      .Method("OnBeginDrag", &L::OnBeginDrag);
+}
+
 // Scenes and templates create the tweens and widgets by class name; the scripts reach only the
 // component tweens and the model preview.
 void RegisterTweenComponents() {
@@ -411,6 +533,9 @@ void RegisterUiBindings(lua::Binder& binder) {
   UIToggleGroup::Register();
   TouchEventListener::Register();
   Guide::Register();
+  ScrollPage::Register();
+  UIVerticalList::Register();
+  EventTriggerListener_Components::Register();
   RegisterTweenComponents();
   binder.Class<UIImage>("UIImage")
       .Base<engine::Image>()
@@ -438,6 +563,7 @@ void RegisterUiBindings(lua::Binder& binder) {
   BindButtons(binder);
   BindToggles(binder);
   BindTouch(binder);
+  BindScrollWidgets(binder);
 }
 
 }  // namespace kx
