@@ -93,6 +93,8 @@ void UIButton::OnPointerExit(PointerEventData& eventData) {
 void UIButton::OnPointerClick(PointerEventData& eventData) {
   if (eventData.button != PointerEventData::InputButton::Left) return;
   Press();
+  // A click listener may have destroyed the button.
+  if (!IsAlive(this)) return;
   // Also when Press did nothing: a frozen button still lets the click through.
   if (m_isPassEvent) PassEvent<engine::IPointerClickHandler>(eventData, &ExecuteEvents::pointerClickHandler);
 }

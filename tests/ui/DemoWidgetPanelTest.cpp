@@ -18,6 +18,7 @@
 namespace {
 
 using engine::GameObject;
+using engine::Vector2;
 
 class DemoWidgetPanelTest : public widgettest::WidgetTest {
  protected:
@@ -75,15 +76,24 @@ TEST_F(DemoWidgetPanelTest, TabsSwitchAndTheChargeButtonTakesALongPress) {
   )");
   Tap({140, 140});  // the second tab
   Idle(4);
-  Down({450, 40});
-  Hold({450, 40}, 20);  // past the button's 0.6 s
-  Up({450, 40});
-  EXPECT_EQ(env.Load("return table.concat(log, ',')", "log").Call<std::string>(), "tab1,charged,released,click");
+  // One finger holds the charge button while a second one taps the third tab and back to the second.
+  using engine::TouchPhase;
+  using widgettest::At;
+  const Vector2 charge{450, 40};
+  Down(charge);
+  TouchFrame({At(0, charge, TouchPhase::Stationary), At(1, {240, 140}, TouchPhase::Began)});
+  TouchFrame({At(0, charge, TouchPhase::Stationary), At(1, {240, 140}, TouchPhase::Ended)});
+  TouchFrame({At(0, charge, TouchPhase::Stationary), At(1, {140, 140}, TouchPhase::Began)});
+  TouchFrame({At(0, charge, TouchPhase::Stationary), At(1, {140, 140}, TouchPhase::Ended)});
+  Hold(charge, 16);  // past the button's 0.6 s
+  Up(charge);
+  EXPECT_EQ(env.Load("return table.concat(log, ',')", "log").Call<std::string>(),
+            "tab1,tab2,tab1,charged,released,click");
   EXPECT_EQ(group->ActiveTogglesIndex(), 1);
   EXPECT_FLOAT_EQ(second->GetGraphic()->GetCanvasRendererColor().a, 1.0f);
   EXPECT_TRUE(panel->GetTransform()->Find("Tabs/Tab2/On")->GetGameObject()->IsActiveSelf());
   EXPECT_FALSE(panel->GetTransform()->Find("Tabs/Tab1/On")->GetGameObject()->IsActiveSelf());
-  EXPECT_EQ(SoundsPosted(), 2u);
+  EXPECT_EQ(SoundsPosted(), 4u);  // three tabs switched on, one click
   EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
 }
 
