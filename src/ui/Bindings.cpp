@@ -42,6 +42,7 @@
 #include "ui/UIListItem.h"
 #include "ui/UIManager.h"
 #include "ui/UIText.h"
+#include "ui/DropDownEventListener.h"
 #include "ui/Guide.h"
 #include "ui/TouchEventListener.h"
 #include "ui/UIButton.h"
@@ -202,6 +203,9 @@ void BindButtons(lua::Binder& binder) {
       // Set only: reading them gives nil.
       .Property("OnLongPressAction", [](const P&) { return P::Action{}; }, &P::SetOnLongPressAction)
       .Property("OnUpAction", [](const P&) { return P::Action{}; }, &P::SetOnUpAction);
+  binder.Class<DropDownEventListener>("DropDownEventListener")
+      .Base<engine::Selectable>()
+      .StaticMethod("RegisterValueChangeEvent", &DropDownEventListener::RegisterValueChangeEvent);
   using G = UIPolygonalButton;
   binder.Class<G>("UIPolygonalButton")
       .Base<B>()
@@ -529,6 +533,7 @@ void RegisterUiBindings(lua::Binder& binder) {
   UIButtonPress::Register();
   UIPolygonalButton::Register();
   UIEventHandler::Register();
+  DropDownEventListener::Register();
   UIToggle::Register();
   UIToggleGroup::Register();
   TouchEventListener::Register();

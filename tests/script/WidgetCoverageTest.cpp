@@ -33,6 +33,7 @@ const Exposed kRows[] = {
     {"UIPolygonalButton", "OnPointerEnter", kMethod},
     {"UIPolygonalButton", "OnPointerExit", kMethod},
     {"UIPolygonalButton", "OnSubmit", kMethod},
+    {"DropDownEventListener", "RegisterValueChangeEvent", kStatic},
     {"UIToggle", "RegisterValueChangedCallBack", kMethod},
     {"UIToggle", "Rebuild", kMethod},
     {"UIToggle", "LayoutComplete", kMethod},

@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/EventInterfaces.h"
 #include "script/binding/LuaEnv.h"
+#include "engine/ui/Dropdown.h"
+#include "ui/DropDownEventListener.h"
 #include "ui/Guide.h"
 #include "ui/UIButton.h"
 #include "ui/UIButtonPress.h"
@@ -341,6 +343,23 @@ TEST_F(ButtonTest, ScriptsSetButtonsUpThroughTheBinding) {
   EXPECT_EQ(env.Load("return table.concat(got, ',')", "got").Call<std::string>(), "guided,long,up");
   EXPECT_EQ(SoundsPosted(), 0u);
   kx::Guide::_btnEvent = nullptr;
+}
+
+TEST_F(ButtonTest, ScriptsFollowADropDownsValue) {
+  GameObject* go = GameObject::Create("choice");
+  auto* dropdown = go->AddComponent<engine::Dropdown>();
+  dropdown->SetOptions({"low", "mid", "high"});
+  GameObject::Create("plain");
+  kx::lua::LuaEnv env;
+  env.DoString(R"(
+    got = {}
+    DropDownEventListener.RegisterValueChangeEvent(GameObject.Find("choice"), function(i) got[#got + 1] = i end)
+    DropDownEventListener.RegisterValueChangeEvent(GameObject.Find("plain"), function(i) got[#got + 1] = -i end)
+  )");
+  dropdown->SetValue(2);
+  dropdown->SetValue(2);   // unchanged: no event
+  dropdown->SetValue(-5);  // clamped to the first option
+  EXPECT_EQ(env.Load("return table.concat(got, ',')", "got").Call<std::string>(), "2,0");
 }
 
 TEST_F(ButtonTest, TheEventHandlerLogsANullObject) {

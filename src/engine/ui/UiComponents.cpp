@@ -17,6 +17,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -151,6 +152,11 @@ void RegisterUiComponents() {
   {
     auto b = ComponentRegistry::Register<Button>();
     SelectableFields(b);
+  }
+  {
+    auto b = ComponentRegistry::Register<Dropdown>();
+    SelectableFields(b);
+    Property<int>(b, "value", &Dropdown::GetValue, &Dropdown::SetValueWithoutNotify);
   }
   {
     auto b = ComponentRegistry::Register<CanvasGroup>();
