@@ -217,6 +217,34 @@ TEST_F(KxPackTest, PackedAssetsLoadAsTheirKinds) {
   ui->Unload(true);
 }
 
+TEST_F(KxPackTest, DrawnTexturesPaintTheirRectanglesInOrder) {
+  Write("content/bundles.json", R"({"bundles": [{"name": "art.bundle", "folder": "art"}]})");
+  Write("content/art/atlas.texture.json", R"({"width": 4, "height": 3, "fill": [0, 0, 0, 255],
+    "rects": [{"rect": [0, 0, 2, 2], "color": [255, 0, 0, 255]}, {"rect": [1, 1, 3, 2], "color": [0, 0, 255, 128]}]})");
+  Write("content/art/atlas.sprite.json", R"({"texture": "art/atlas.texture", "rect": [1, 1, 3, 2]})");
+  ASSERT_EQ(Run({"build", PathOf("content"), PathOf("out")}), KxPackCommand::kOk) << err;
+  engine::AssetBundle* art = engine::AssetBundle::LoadFromFile(PathOf("out/bundles/art.bundle"));
+  ASSERT_NE(art, nullptr);
+  auto* texture = art->LoadAsset<engine::Texture2D>("atlas");
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(texture->GetWidth(), 4);
+  ASSERT_EQ(texture->GetHeight(), 3);
+  struct Pixel {
+    int x, y;
+    engine::Color32 want;
+  };
+  const engine::Color32 black(0, 0, 0, 255), red(255, 0, 0, 255), blue(0, 0, 255, 128);
+  for (const Pixel& p : {Pixel{0, 0, red}, Pixel{1, 0, red}, Pixel{2, 0, black}, Pixel{0, 1, red}, Pixel{1, 1, blue},
+                         Pixel{3, 2, blue}, Pixel{0, 2, black}}) {
+    const engine::Color32 got = texture->GetPixel32(p.x, p.y);
+    EXPECT_TRUE(got.r == p.want.r && got.g == p.want.g && got.b == p.want.b && got.a == p.want.a) << p.x << "," << p.y;
+  }
+  auto* sprite = art->LoadAsset<engine::Sprite>("atlas");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->GetTexture(), texture);
+  art->Unload(true);
+}
+
 TEST_F(KxPackTest, DeflateOptionDeflatesEveryEntry) {
   WriteContent();
   ASSERT_EQ(Run({"build", PathOf("content"), PathOf("out"), "--deflate", "--zip", "packs/base.zip"}),
@@ -266,11 +294,20 @@ TEST_F(KxPackTest, RefusedContentNamesTheFaultAndWritesNoPackage) {
        "file 'mixed/bad.template.json'"},
       {"bad image", R"({"bundles": [{"name": "a.bundle", "files": ["mixed/broken.png"]}]})",
        "'mixed/broken.png' is not an image"},
+      {"drawn texture too large", R"({"bundles": [{"name": "a.bundle", "files": ["mixed/huge.texture.json"]}]})",
+       "the texture 'mixed/huge.texture.json' needs \"width\" from 1 to 4096"},
+      {"drawn rectangle outside", R"({"bundles": [{"name": "a.bundle", "files": ["mixed/spill.texture.json"]}]})",
+       "the texture 'mixed/spill.texture.json' has a rectangle outside its 4 x 4 pixels"},
+      {"drawn colour out of range", R"({"bundles": [{"name": "a.bundle", "files": ["mixed/hue.texture.json"]}]})",
+       "the texture 'mixed/hue.texture.json''s \"fill\" needs whole numbers from 0 to 255"},
   };
   Write("content/lua/main.lua", "return 1\n");
   Write("content/mixed/s.scene.json", R"({"roots": []})");
   Write("content/mixed/bad.template.json", R"({"children": 3})");
   Write("content/mixed/broken.png", "not a png");
+  Write("content/mixed/huge.texture.json", R"({"width": 5000, "height": 4})");
+  Write("content/mixed/spill.texture.json", R"({"width": 4, "height": 4, "rects": [{"rect": [2, 2, 3, 1], "color": [1, 2, 3, 4]}]})");
+  Write("content/mixed/hue.texture.json", R"({"width": 4, "height": 4, "fill": [0, 0, 300, 0]})");
   Write("content/odd/odd.xyz", "?");
   Write("secret.txt", "outside");
   for (const Case& c : cases) {

@@ -231,6 +231,56 @@ std::vector<float> Numbers(const rapidjson::Value& v, std::size_t count, const s
   return out;
 }
 
+engine::Color32 ColourOf(const rapidjson::Value& v, const std::string& what) {
+  const std::vector<float> c = Numbers(v, 4, what);
+  for (float part : c) {
+    if (!(part >= 0.0f && part <= 255.0f) || part != static_cast<float>(static_cast<int>(part))) {
+      throw engine::FormatException(what + " needs whole numbers from 0 to 255");
+    }
+  }
+  return engine::Color32(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                         static_cast<std::uint8_t>(c[2]), static_cast<std::uint8_t>(c[3]));
+}
+
+constexpr int kMaxDrawnSide = 4096;
+
+std::vector<engine::Color32> DrawTexture(std::string_view text, const std::string& file, int& width, int& height) {
+  rapidjson::Document doc;
+  doc.Parse(text.data(), text.size());
+  const std::string what = "the texture '" + file + "'";
+  if (doc.HasParseError() || !doc.IsObject()) throw engine::FormatException(what + " is not a JSON object");
+  auto side = [&](const char* key) {
+    if (!doc.HasMember(key) || !doc[key].IsInt() || doc[key].GetInt() < 1 || doc[key].GetInt() > kMaxDrawnSide) {
+      throw engine::FormatException(what + " needs \"" + key + "\" from 1 to " + std::to_string(kMaxDrawnSide));
+    }
+    return doc[key].GetInt();
+  };
+  width = side("width");
+  height = side("height");
+  const engine::Color32 fill =
+      doc.HasMember("fill") ? ColourOf(doc["fill"], what + "'s \"fill\"") : engine::Color32(0, 0, 0, 0);
+  std::vector<engine::Color32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+  if (!doc.HasMember("rects")) return pixels;
+  if (!doc["rects"].IsArray()) throw engine::FormatException(what + "'s \"rects\" is not a list");
+  for (const auto& r : doc["rects"].GetArray()) {
+    if (!r.IsObject() || !r.HasMember("rect") || !r.HasMember("color")) {
+      throw engine::FormatException(what + "'s rectangles need \"rect\" and \"color\"");
+    }
+    const std::vector<float> rect = Numbers(r["rect"], 4, what + "'s \"rect\"");
+    const engine::Color32 colour = ColourOf(r["color"], what + "'s \"color\"");
+    const int x = static_cast<int>(rect[0]), y = static_cast<int>(rect[1]);
+    const int w = static_cast<int>(rect[2]), h = static_cast<int>(rect[3]);
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x > width - w || y > height - h) {
+      throw engine::FormatException(what + " has a rectangle outside its " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels");
+    }
+    for (int row = y; row < y + h; ++row) {
+      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(row) * width + x, w, colour);
+    }
+  }
+  return pixels;
+}
+
 void AddSprite(engine::AssetBundleBuilder& builder, const ResolvedFile& file, std::string_view text) {
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
@@ -264,7 +314,9 @@ void AddFile(engine::AssetBundleBuilder& builder, const ResolvedFile& file) {
     case AssetKind::Texture: {
       int width = 0;
       int height = 0;
-      const std::vector<engine::Color32> pixels = DecodeImage(bytes, file.packFile.file, width, height);
+      const std::vector<engine::Color32> pixels = PackManifest::IsTextureDescription(file.packFile.file)
+                                                      ? DrawTexture(text, file.packFile.file, width, height)
+                                                      : DecodeImage(bytes, file.packFile.file, width, height);
       builder.AddTexture(file.assetPath, width, height, pixels, file.packFile.name);
       break;
     }

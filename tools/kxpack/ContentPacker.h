@@ -7,6 +7,13 @@
 //
 // Textures are decoded to RGBA8 and turned upside down on the way in: the engine's row y = 0 is the
 // bottom one (sprite rectangles count up from there), an image file's first row is its top.
+// A texture description (*.texture.json) is drawn instead, so content needs no image file:
+//
+//   {"width": 64, "height": 32, "fill": [0, 0, 0, 0],
+//    "rects": [{"rect": [x, y, width, height], "color": [255, 0, 0, 255]}, ...]}
+//
+// in engine rows (y = 0 the bottom); later rectangles paint over earlier ones; each side is 1 to
+// 4096 pixels and every rectangle lies inside the texture.
 
 #include <cstdint>
 #include <filesystem>

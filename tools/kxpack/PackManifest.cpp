@@ -162,6 +162,8 @@ PackManifest PackManifest::Load(const std::filesystem::path& file) {
   return Parse(text, file.string());
 }
 
+bool PackManifest::IsTextureDescription(std::string_view fileName) { return EndsWith(Lower(fileName), ".texture.json"); }
+
 AssetKind PackManifest::KindOf(std::string_view fileName) {
   const std::string name = Lower(fileName);
   static const std::pair<const char*, AssetKind> kEndings[] = {
@@ -169,6 +171,7 @@ AssetKind PackManifest::KindOf(std::string_view fileName) {
       {".scene.json", AssetKind::Scene},
       {".data.json", AssetKind::Data},
       {".sprite.json", AssetKind::Sprite},
+      {".texture.json", AssetKind::Texture},
       {".map.txt", AssetKind::Map},
       {".map.png", AssetKind::Map},
       {".png", AssetKind::Texture},
@@ -219,6 +222,7 @@ std::string PackManifest::DefaultAssetPath(std::string_view file, AssetKind kind
       kind == AssetKind::Template || kind == AssetKind::Scene || kind == AssetKind::Data || kind == AssetKind::Sprite;
   // Only the compound endings lose their ".json": a scene listed as "arena.json" keeps its name.
   if (jsonKind && PackManifest::KindOf(file) == kind) return std::string(file.substr(0, file.size() - 5));
+  if (kind == AssetKind::Texture && IsTextureDescription(file)) return std::string(file.substr(0, file.size() - 5));
   if (kind == AssetKind::Map && PackManifest::KindOf(file) == kind) {
     return std::string(file.substr(0, file.size() - 8)) + ".bytes";
   }

@@ -57,15 +57,19 @@ struct PackManifest {
   static PackManifest Load(const std::filesystem::path& file);
 
   // By the file name, without regard to case: *.template.json, *.scene.json, *.data.json,
-  // *.sprite.json; *.map.txt and *.map.png grid maps (MapArt.h, packed as map bytes); .png .jpg .jpeg .tga .bmp textures; .lua .txt .xml .json .csv text; .bytes .bin .pb
+  // *.sprite.json; *.texture.json textures drawn from a description (ContentPacker.h); *.map.txt
+  // and *.map.png grid maps (MapArt.h, packed as map bytes); .png .jpg .jpeg .tga .bmp textures; .lua .txt .xml .json .csv text; .bytes .bin .pb
   // bytes; Auto for anything else.
   static AssetKind KindOf(std::string_view fileName);
+  // *.texture.json (any case): a texture described in JSON rather than an image file.
+  static bool IsTextureDescription(std::string_view fileName);
   // "text", "bytes", "texture", "sprite", "template", "scene", "data", "map"; none for other names.
   static std::optional<AssetKind> KindByName(std::string_view name);
   static std::string_view KindName(AssetKind kind);
   // The file's path, less the ".json" of the JSON kinds ("ui/panel.template.json" is the template
   // "ui/panel.template", short name "panel"); a map's ".map.txt" or ".map.png" becomes ".bytes"
-  // ("levels/arena.map.txt" is the bytes asset "levels/arena.bytes", short name "arena").
+  // ("levels/arena.map.txt" is the bytes asset "levels/arena.bytes", short name "arena"); a
+  // texture description loses its ".json" too ("mud/atlas.texture.json" is "mud/atlas.texture").
   static std::string DefaultAssetPath(std::string_view file, AssetKind kind);
   // A relative virtual path: not empty, no leading '/', no '\' or ':', no empty, "." or ".." part.
   static bool IsCleanPath(std::string_view path);
