@@ -1,17 +1,23 @@
-// The world presentation that scripts reach: the entities, the material variants, the grid
-// map's class-wide operations and the operation marks.
+// The world presentation that scripts reach: the entities, the material variants, the grid map's
+// class-wide operations, the operation marks and the trajectories; the content classes (the
+// trajectory preview, the overhead bars' and the damage numbers' assets) are registered here too.
 
 #include "script/binding/Bind.h"
 #include "script/binding/Registrations.h"
+#include "world/DamageAsset.h"
 #include "world/EntityAnimationEventReceiver.h"
 #include "world/EntityManager.h"
 #include "world/EntityObject.h"
 #include "world/MaterialManager.h"
 #include "world/MaterialObject.h"
 #include "world/MapManager.h"
+#include "world/MUDAsset.h"
 #include "world/ModelProcessAsset.h"
 #include "world/OperateManager.h"
 #include "world/TranformContraint.h"
+#include "world/TrajectoryManager.h"
+#include "world/TrajectoryObject.h"
+#include "world/TrajectoryPreview.h"
 
 namespace kx {
 
@@ -212,6 +218,40 @@ void BindOperateMarks(lua::Binder& binder) {
       .Method("Destroy", &Mark::Destroy);
 }
 
+void BindTrajectories(lua::Binder& binder) {
+  using M = TrajectoryManager;
+  using T = TrajectoryObject;
+  using engine::GameObject;
+  using engine::Transform;
+  using engine::Vector3;
+  using Handle = std::shared_ptr<T>;
+  binder.Class<M>("TrajectoryManager")
+      .Base<engine::Component>()
+      .StaticMethod("Play", Pick<Handle(int, int, GameObject*, int, float, float, float)>(&M::Play))
+      .Overload(Pick<Handle(int, int, GameObject*, int, const Vector3&)>(&M::Play))
+      .Overload(Pick<Handle(int, int, GameObject*, int, Transform*)>(&M::Play))
+      .StaticProperty("OnTrajectoryComplete", [] { return M::Callback(); }, &M::SetOnTrajectoryComplete)
+      .StaticField("TRAJECTORY_POOL_SIZE", &M::TRAJECTORY_POOL_SIZE);
+
+  binder.Class<T>("TrajectoryObject")
+      .Method("SetMovingObject", &T::SetMovingObject)
+      .Method("SetConfig", &T::SetConfig)
+      .Method("Start", Pick<void(int, int, const Vector3&, const Vector3&, T::ReachCallback)>(&T::Start))
+      .Overload(Pick<void(int, int, const Vector3&, Transform*, T::ReachCallback)>(&T::Start))
+      .Method("UpdateTotleTime", &T::UpdateTotleTime)
+      .Method("Stop", &T::Stop)
+      .Method("AlignTransform", &T::AlignTransform)
+      .Method("Update", &T::Update)
+      .Method("Reset", &T::Reset)
+      .Method("Destroy", &T::Destroy)
+      .Property("TimeRemain", &T::GetTimeRemain)
+      .Property("Expired", &T::GetExpired, &T::SetExpired)
+      .Property("Finished", &T::GetFinished)
+      .Property("Position", &T::GetPosition)
+      .Property("Rotation", &T::GetRotation)
+      .Property("Transform", &T::GetTransform);
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -225,6 +265,10 @@ void RegisterWorldBindings(lua::Binder& binder) {
   BindMaterials(binder);
   BindMaps(binder);
   BindOperateMarks(binder);
+  TrajectoryPreview::Register();
+  MUDAsset::Register();
+  DamageAsset::Register();
+  BindTrajectories(binder);
 }
 
 }  // namespace kx

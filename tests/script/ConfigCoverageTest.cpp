@@ -13,6 +13,9 @@ const Exposed kRows[] = {
     // config: the Language component's pairs
     {"Language", "languageVos", kField},
     {"LanguageVo", "New", kCtor}, {"LanguageVo", "text", kField}, {"LanguageVo", "value", kField},
+    // config: trajectory rows
+    {"TrajectoryCfg", "New", kCtor}, {"TrajectoryCfg", "ID", kField}, {"TrajectoryCfg", "Data", kField},
+    {"TrajectoryCfg", "Type", kField},
     // core: callbacks from script functions
     {"CallBackCreateUtil", "GetActionObjectCallBack", kStatic}, {"CallBackCreateUtil", "GetTweenCallBack", kStatic},
 };
