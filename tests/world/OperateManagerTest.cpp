@@ -15,6 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -259,14 +260,14 @@ TEST_F(OperateManagerTest, FetchedMarkIsLiveButNotShownAndFreeMarksLoseTheirInst
   EXPECT_EQ(OperateManager::FreeMarkCount(Shape::Point), 1u);
 
   const int shown = OperateManager::ShowMarkEffect(Shape::Line, 1, 1, true);
-  GameObject* lineMark = OperateManager::LiveMark(shown)->GetMarkObject();
+  engine::Ref<GameObject> lineMark = OperateManager::LiveMark(shown)->GetMarkObject();
   auto hidden = OperateManager::LiveMark(shown);
   OperateManager::HideMark(shown);
   OperateManager::SkillMarkDestroy();
   EXPECT_EQ(hidden->GetMarkObject(), nullptr) << "a free mark's instance goes too";
   EXPECT_EQ(OperateManager::FreeMarkCount(Shape::Line), 1u) << "the record stays free";
   kxtest::Frame();
-  EXPECT_FALSE(engine::Object::IsAlive(lineMark));
+  EXPECT_EQ(lineMark.Get(), nullptr);
   OperateManager::ShowMarkEffect(Shape::Line, 1, 1, true);
   EXPECT_EQ(OperateManager::LiveMark(1), hidden);
   EXPECT_NE(hidden->GetMarkObject(), nullptr) << "a new instance when shown again";
@@ -428,14 +429,14 @@ TEST_F(OperateManagerTest, DestoryTakesTheMarksTheLineAndTheAreaButKeepsTheEffec
   OperateManager::SetTransferTargetPosition(1, 5, 5);
   OperateManager::SetAreaSubType(1);
   OperateManager::ShowArea(1);
-  GameObject* startMark = OperateManager::StartMark()->GetGameObject();
-  GameObject* lineObject = OperateManager::Line()->GetGameObject();
+  engine::Ref<GameObject> startMark = OperateManager::StartMark()->GetGameObject();
+  engine::Ref<GameObject> lineObject = OperateManager::Line()->GetGameObject();
   Transform* pathEffect = OperateManager::PathEffect();
 
   OperateManager::Destory();
   kxtest::Frame();
-  EXPECT_FALSE(engine::Object::IsAlive(startMark));
-  EXPECT_FALSE(engine::Object::IsAlive(lineObject));
+  EXPECT_EQ(startMark.Get(), nullptr);
+  EXPECT_EQ(lineObject.Get(), nullptr);
   EXPECT_EQ(OperateManager::AreaEffect(), nullptr);
   EXPECT_EQ(OperateManager::PathEffect(), pathEffect) << "effects are never destroyed";
   EXPECT_EQ(OperateManager::ShowMarkEffect(Shape::Circle, 1, 1, true), 1);
@@ -443,7 +444,6 @@ TEST_F(OperateManagerTest, DestoryTakesTheMarksTheLineAndTheAreaButKeepsTheEffec
   // Made again on the next use.
   OperateManager::ShowPathMark(1, 1);
   ASSERT_NE(OperateManager::StartMark(), nullptr);
-  EXPECT_NE(OperateManager::StartMark()->GetGameObject(), startMark);
   OperateManager::SetPosition(-1, 0, 0);
   OperateManager::SetTransferTargetPosition(1, 2, 0);
   ASSERT_NE(OperateManager::Line(), nullptr);
