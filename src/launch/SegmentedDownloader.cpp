@@ -6,15 +6,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "core/Logger.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stopwatch.h"
 #include "engine/http/WebRequest.h"
+#include "launch/BackgroundFile.h"
 #include "launch/SafeFiles.h"
 
 namespace kx {
@@ -62,19 +65,6 @@ void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 bool Truncate(int fd, std::int64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0; }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // CRC-32 of length bytes of a file from an offset; false on a read error or a short file.
 bool CrcOfRange(int fd, std::int64_t offset, std::int64_t length, std::uint32_t& crc, std::vector<std::uint8_t>& buffer) {
   uLong value = ::crc32(0L, Z_NULL, 0);
@@ -90,6 +80,32 @@ bool CrcOfRange(int fd, std::int64_t offset, std::int64_t length, std::uint32_t&
   }
   crc = static_cast<std::uint32_t>(value);
   return true;
+}
+
+// The CRC-32 of each range of one file, a few ranges at a time on threads of their own; a range that
+// cannot be read whole gets ok false.
+struct RangeCrc {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  std::uint32_t crc = 0;
+  bool ok = false;
+};
+
+void CrcOfRanges(int fd, std::vector<RangeCrc>& ranges) {
+  constexpr unsigned kThreads = 4;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    std::vector<std::uint8_t> buffer;
+    for (std::size_t i = next++; i < ranges.size(); i = next++) {
+      RangeCrc& r = ranges[i];
+      r.ok = CrcOfRange(fd, r.offset, r.length, r.crc, buffer);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const unsigned count = static_cast<unsigned>(std::min<std::size_t>(kThreads, ranges.size()));
+  for (unsigned i = 1; i < count; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
 }
 
 // Copies length bytes from offset of one file to the end position out of another.
@@ -135,9 +151,11 @@ struct SegmentedDownloader::Run {
 };
 
 // A segment task's open work file and its running CRC, shared with the request's receive callback.
+// The writer puts the bytes in the file and keeps their CRC off the main thread; it goes before the
+// file closes.
 struct SegmentedDownloader::SegmentJob {
   Fd file;
-  uLong crc = 0;
+  std::unique_ptr<BackgroundFileWriter> writer;
   std::int64_t rangeStart = 0;
   std::int64_t rangeEnd = 0;
 };
@@ -329,7 +347,6 @@ Task SegmentedDownloader::CreateDownloadTask(std::shared_ptr<Run> run, std::int3
     seg->state = State::Download;
     auto job = std::make_shared<SegmentJob>();
     job->file.Reset(::open(work.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    job->crc = ::crc32(0L, Z_NULL, 0);
     std::int64_t held = 0;
     std::vector<std::uint8_t> buffer;
     std::uint32_t present = 0;
@@ -346,7 +363,8 @@ Task SegmentedDownloader::CreateDownloadTask(std::shared_ptr<Run> run, std::int3
       continue;
     }
     buffer = {};
-    job->crc = held > 0 ? present : job->crc;
+    job->writer = std::make_unique<BackgroundFileWriter>(
+        job->file.Get(), held > 0 ? present : static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)));
     currentSize += held - seg->currSize;  // the file is what counts
     seg->currSize = held;
     job->rangeStart = base + held;
@@ -356,8 +374,26 @@ Task SegmentedDownloader::CreateDownloadTask(std::shared_ptr<Run> run, std::int3
     while (!restart) {
       // Complete: verify, and either keep it or start the segment afresh.
       if (job->rangeEnd < job->rangeStart) {
+        job->writer->Flush();
+        // A plain pointer: the awaited predicate must not own anything (job holds the writer).
+        BackgroundFileWriter* writer = job->writer.get();
+        co_await engine::WaitUntil([writer] { return writer->Drained(); });
+        if (run->stopped) co_return;
+        const bool written = !job->writer->Failed();
+        const int writeErrno = job->writer->Errno();
+        const std::uint32_t crc = job->writer->Crc();
+        job->writer.reset();
         job->file.Close();
-        const std::uint32_t crc = static_cast<std::uint32_t>(job->crc);
+        if (!written) {
+          // What reached the file is sound: the next attempt goes on from its end.
+          Error(ErrorType::WriteFileError, 0,
+                "[SegmentedDownloader] url:\nsegment:" + std::to_string(index) + "\nException:" + std::strerror(writeErrno));
+          if (run->stopped) co_return;
+          co_await engine::WaitForSecondsRealtime(1.0f);
+          if (run->stopped) co_return;
+          restart = true;
+          break;
+        }
         if (crc == expected) {
           if (::rename(work.c_str(), result.c_str()) == 0) {
             seg->state = State::Combine;
@@ -403,12 +439,12 @@ Task SegmentedDownloader::CreateDownloadTask(std::shared_ptr<Run> run, std::int3
             const std::size_t room = static_cast<std::size_t>(job->rangeEnd + 1 - job->rangeStart);
             const bool overlong = n > room;
             n = std::min(n, room);
-            if (!WriteAll(job->file.Get(), data, n)) {
+            if (!job->writer->Append(data, n)) {
               Error(ErrorType::WriteFileError, 0,
-                    "[SegmentedDownloader] url:" + url + "\nsegment:" + std::to_string(index) + "\nException:" + ErrnoText());
+                    "[SegmentedDownloader] url:" + url + "\nsegment:" + std::to_string(index) +
+                        "\nException:" + std::strerror(job->writer->Errno()));
               return false;
             }
-            job->crc = ::crc32(job->crc, data, static_cast<uInt>(n));
             const auto count = static_cast<std::int64_t>(n);
             job->rangeStart += count;
             seg->currSize += count;
@@ -450,6 +486,7 @@ Task SegmentedDownloader::CreateDownloadTask(std::shared_ptr<Run> run, std::int3
       request.reset();
       co_await engine::WaitForSecondsRealtime(1.0f);
       if (run->stopped) co_return;
+      if (job->writer->Failed()) break;  // a write failed: open the file again and go on from its end
     }
   }
 }
@@ -478,9 +515,13 @@ Task SegmentedDownloader::SpeedWatcher(std::shared_ptr<Run> run) {
   }
 }
 
+// The disk work of the combining steps (flushes, copies, CRCs) runs on BackgroundWork threads while
+// the frames go on; the coroutine waits for it and then does the bookkeeping on the main thread.
 Task SegmentedDownloader::CombineSingle(std::shared_ptr<Run> run) {
   const std::string verified = SegPath(0);
-  std::vector<std::uint8_t> buffer;
+  const std::string output = OutputPath;
+  const std::int64_t length = Segments[0].totalSize;
+  const std::uint32_t expected = Crcs[0];
   for (;;) {
     while (Segments[0].state != State::Combine) {
       co_await engine::WaitForNextFrame();
@@ -488,16 +529,27 @@ Task SegmentedDownloader::CombineSingle(std::shared_ptr<Run> run) {
     }
     // A verified file from an earlier run was never checked in this one; a flushed file is what
     // the rename must carry.
-    Fd file(::open(verified.c_str(), O_RDONLY | O_CLOEXEC));
+    bool read = false;
+    bool renamed = false;
     std::uint32_t crc = 0;
-    const bool read = file.IsOpen() && ::fsync(file.Get()) == 0 &&
-                      CrcOfRange(file.Get(), 0, Segments[0].totalSize, crc, buffer);
-    file.Close();
-    if (read && crc == Crcs[0] && ::rename(verified.c_str(), OutputPath.c_str()) == 0) break;
-    if (read && crc != Crcs[0]) {
+    int failure = 0;
+    {
+      BackgroundWork work([&] {
+        std::vector<std::uint8_t> buffer;
+        Fd file(::open(verified.c_str(), O_RDONLY | O_CLOEXEC));
+        read = file.IsOpen() && ::fsync(file.Get()) == 0 && CrcOfRange(file.Get(), 0, length, crc, buffer);
+        file.Close();
+        renamed = read && crc == expected && ::rename(verified.c_str(), output.c_str()) == 0;
+        failure = errno;
+      });
+      co_await engine::WaitUntil([&work] { return work.Done(); });
+    }
+    if (run->stopped) co_return;
+    if (renamed) break;
+    if (read && crc != expected) {
       Error(ErrorType::SegmentCRCError, 0, "segment:0 crc:" + std::to_string(crc));
     } else {
-      Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] segment:0\nException:" + ErrnoText());
+      Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] segment:0\nException:" + std::string(std::strerror(failure)));
     }
     if (run->stopped) co_return;
     QueueAgain(0);
@@ -529,45 +581,82 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
   }
   std::int32_t k = combined >= static_cast<std::int64_t>(FileSize) ? n : static_cast<std::int32_t>(combined / SEGMENT_SIZE);
 
+  // One step's appends: the segments' files, where each starts in the combined file, how much of it
+  // is there already.
+  struct Append {
+    std::int32_t index;
+    std::string path;
+    std::int64_t start;
+    std::int64_t length;
+  };
+
   for (;;) {
-    std::vector<std::int32_t> appended;  // combined this frame, their files not yet deleted
+    // The verified segments that follow the combined part, a few a step.
+    std::vector<Append> batch;
     while (k < n) {
-      Segment& seg = Segments[static_cast<std::size_t>(k)];
+      const Segment& seg = Segments[static_cast<std::size_t>(k)];
       if (seg.state == State::Finished) {  // already inside the combined file
         ++k;
         continue;
       }
-      if (seg.state != State::Combine || static_cast<int>(appended.size()) >= MAX_COMBINE_PER_FRAME) break;
-      const std::int64_t start = std::int64_t{k} * SEGMENT_SIZE;
-      const std::int64_t skip = std::max<std::int64_t>(combined - start, 0);
-      Fd in(::open(SegPath(k).c_str(), O_RDONLY | O_CLOEXEC));
-      if (!in.IsOpen() || !CopyRange(in.Get(), skip, seg.totalSize - skip, out.Get(), combined, buffer)) {
-        // A full disk, say: take back what was half appended and try again in a second.
-        const int failure = errno;
-        Truncate(out.Get(), combined);
-        Error(ErrorType::WriteFileError, 0,
-              "[SegmentedDownloader] segment:" + std::to_string(k) + "\nException:" + std::strerror(failure));
-        if (run->stopped) co_return;
-        break;
-      }
-      combined = start + seg.totalSize;
-      appended.push_back(k);
-      ++k;
+      const std::int32_t next = k + static_cast<std::int32_t>(batch.size());
+      if (next >= n || static_cast<int>(batch.size()) >= MAX_COMBINE_PER_FRAME) break;
+      const Segment& candidate = Segments[static_cast<std::size_t>(next)];
+      if (candidate.state != State::Combine) break;
+      batch.push_back({next, SegPath(next), std::int64_t{next} * SEGMENT_SIZE, candidate.totalSize});
     }
-    if (!appended.empty()) {
-      // Only bytes on disk may replace the segment files they came from.
-      if (::fdatasync(out.Get()) == 0) {
-        for (const std::int32_t i : appended) {
-          RemoveFile(SegPath(i));
-          Segments[static_cast<std::size_t>(i)].state = State::Finished;
-        }
-      } else {
-        Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] combine\nException:" + ErrnoText());
+    if (!batch.empty()) {
+      // Copy them in order, then flush: only bytes on disk may replace the segment files they came
+      // from. A failed copy (a full disk, say) takes back what was half appended.
+      std::size_t copied = 0;
+      int copyFailure = 0;
+      bool synced = false;
+      int syncFailure = 0;
+      {
+        const int fd = out.Get();
+        std::int64_t at = combined;
+        BackgroundWork work([&, fd, at]() mutable {
+          std::vector<std::uint8_t> copyBuffer;
+          for (const Append& a : batch) {
+            const std::int64_t skip = std::max<std::int64_t>(at - a.start, 0);
+            Fd in(::open(a.path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!in.IsOpen() || !CopyRange(in.Get(), skip, a.length - skip, fd, at, copyBuffer)) {
+              copyFailure = errno;
+              Truncate(fd, at);
+              break;
+            }
+            at = a.start + a.length;
+            ++copied;
+          }
+          if (copied > 0) {
+            synced = ::fdatasync(fd) == 0;
+            syncFailure = errno;
+          }
+        });
+        co_await engine::WaitUntil([&work] { return work.Done(); });
+      }
+      if (run->stopped) co_return;
+      if (copied < batch.size()) {
+        Error(ErrorType::WriteFileError, 0,
+              "[SegmentedDownloader] segment:" + std::to_string(batch[copied].index) +
+                  "\nException:" + std::strerror(copyFailure));
         if (run->stopped) co_return;
-        const std::int64_t back = std::int64_t{appended.front()} * SEGMENT_SIZE;
-        Truncate(out.Get(), back);
-        combined = back;
-        k = appended.front();
+      }
+      if (copied > 0) {
+        if (synced) {
+          for (std::size_t i = 0; i < copied; ++i) {
+            RemoveFile(batch[i].path);
+            Segments[static_cast<std::size_t>(batch[i].index)].state = State::Finished;
+          }
+          combined = batch[copied - 1].start + batch[copied - 1].length;
+          k = batch[copied - 1].index + 1;
+        } else {
+          Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] combine\nException:" + std::string(std::strerror(syncFailure)));
+          if (run->stopped) co_return;
+          combined = batch.front().start;
+          Truncate(out.Get(), combined);
+          k = batch.front().index;
+        }
       }
     }
     if (k < n) {
@@ -576,19 +665,25 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
       continue;
     }
 
-    // All appended: check every segment's bytes in the combined file, one segment a frame.
+    // All appended: check every segment's bytes in the combined file.
+    std::vector<RangeCrc> ranges;
+    for (std::int32_t i = 0; i < n; ++i) {
+      ranges.push_back({std::int64_t{i} * SEGMENT_SIZE, Segments[static_cast<std::size_t>(i)].totalSize, 0, false});
+    }
+    {
+      const int fd = out.Get();
+      BackgroundWork work([&ranges, fd] { CrcOfRanges(fd, ranges); });
+      co_await engine::WaitUntil([&work] { return work.Done(); });
+    }
+    if (run->stopped) co_return;
     std::vector<std::int32_t> bad;
     for (std::int32_t i = 0; i < n; ++i) {
-      const Segment& seg = Segments[static_cast<std::size_t>(i)];
-      std::uint32_t crc = 0;
-      if (!CrcOfRange(out.Get(), std::int64_t{i} * SEGMENT_SIZE, seg.totalSize, crc, buffer) ||
-          crc != Crcs[static_cast<std::size_t>(i)]) {
+      const RangeCrc& r = ranges[static_cast<std::size_t>(i)];
+      if (!r.ok || r.crc != Crcs[static_cast<std::size_t>(i)]) {
         bad.push_back(i);
-        Error(ErrorType::SegmentCRCError, 0, "segment:" + std::to_string(i) + " crc:" + std::to_string(crc));
+        Error(ErrorType::SegmentCRCError, 0, "segment:" + std::to_string(i) + " crc:" + std::to_string(r.crc));
         if (run->stopped) co_return;
       }
-      co_await engine::WaitForNextFrame();
-      if (run->stopped) co_return;
     }
     if (bad.empty()) break;
 
@@ -615,8 +710,21 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     StartWorkers();
   }
   // The rename must carry bytes that are on disk.
-  while (::fdatasync(out.Get()) != 0 || ::rename(combinePath.c_str(), OutputPath.c_str()) != 0) {
-    Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] combine\nException:" + ErrnoText());
+  const std::string output = OutputPath;
+  for (;;) {
+    bool done = false;
+    int failure = 0;
+    {
+      const int fd = out.Get();
+      BackgroundWork work([&, fd] {
+        done = ::fdatasync(fd) == 0 && ::rename(combinePath.c_str(), output.c_str()) == 0;
+        failure = errno;
+      });
+      co_await engine::WaitUntil([&work] { return work.Done(); });
+    }
+    if (run->stopped) co_return;
+    if (done) break;
+    Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] combine\nException:" + std::string(std::strerror(failure)));
     if (run->stopped) co_return;
     co_await engine::WaitForSecondsRealtime(1.0f);
     if (run->stopped) co_return;

@@ -113,9 +113,6 @@ class SegmentedDownloader : public engine::ScriptComponent {
   engine::Task SpeedWatcher(std::shared_ptr<Run> run);
   engine::Task CombineFiles(std::shared_ptr<Run> run);
   engine::Task CombineSingle(std::shared_ptr<Run> run);
-  // The combined file against every segment's CRC; bad segments go back to the workers. True when
-  // all matched.
-  engine::Task VerifyCombined(std::shared_ptr<Run> run, int fd, bool& good, std::int32_t& resumeAt);
   void Error(ErrorType type, std::int64_t code, const std::string& message);
 
   std::shared_ptr<Run> m_run;

@@ -5,8 +5,11 @@
 #include "launch/UpdateManager.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,11 +17,13 @@
 
 #include "LaunchTestSupport.h"
 #include "engine/core/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "launch/AppConfig.h"
 #include "launch/AppConfigManager.h"
 #include "launch/MainPkgUpdater.h"
+#include "launch/SegmentedDownloader.h"
 #include "native/zip/ZipWriter.h"
 #include "resources/ResourceManager.h"
 #include "support/NginxServer.h"
@@ -126,9 +131,15 @@ std::string PatchesJson(int maxVersion, const std::vector<Published>& mainPkgs, 
   return text + "]}";
 }
 
+// Under /slow/ the nodes send 8 MB a second per connection, so that a run can be cut mid-transfer.
+kxtest::NginxServer::Options SlowUnderSlow() {
+  kxtest::NginxServer::Options options;
+  options.server = "location /slow/ { limit_rate 8m; }";
+  return options;
+}
+
 class UpdateManagerTest : public kxtest::LaunchFolderTest {
  protected:
-  static constexpr const char* kResPath = "res/";
 
   void SetUp() override {
     kxtest::LaunchFolderTest::SetUp();
@@ -159,12 +170,12 @@ class UpdateManagerTest : public kxtest::LaunchFolderTest {
     UpdateManager::CDNVersion = "100";
     UpdateManager::PatchesUrl = domain.Url("/");
     UpdateManager::ResCDNUrl = nodeA.Url("/");
-    UpdateManager::ResPath = kResPath;
+    UpdateManager::ResPath = resPath;
     UpdateManager::Domains = {nodeA.Url("/"), nodeB.Url("/")};
     UpdateManager::UpdateListener = &events;
   }
 
-  std::string Folder() const { return std::string(kResPath) + engine::Application::Version() + "/"; }
+  std::string Folder() const { return resPath + engine::Application::Version() + "/"; }
 
   // The list on the configuration domain, the packages on both nodes.
   void Publish(int maxVersion, const std::vector<Published>& mainPkgs, const std::vector<Published>& patches) {
@@ -231,9 +242,10 @@ class UpdateManagerTest : public kxtest::LaunchFolderTest {
   std::string PatchPath(const std::string& name) const { return UpdateManager::PatchesHomePath + name; }
   std::string PatchUrl(const std::string& name) const { return nodeA.Url("/") + Folder() + "/" + name + "?v=100"; }
 
+  std::string resPath = "res/";
   kx::AppConfig config;
-  kxtest::NginxServer nodeA;
-  kxtest::NginxServer nodeB;
+  kxtest::NginxServer nodeA{SlowUnderSlow()};
+  kxtest::NginxServer nodeB{SlowUnderSlow()};
   kxtest::NginxServer domain;
   Events events;
 };
@@ -476,4 +488,168 @@ TEST_F(UpdateManagerTest, StopAndCheckAnswerAsTheyShould) {
   EXPECT_EQ(events.got, (std::vector<std::string>{"check", "local 1", "stop"}));
   kxtest::Settle();
   EXPECT_EQ(events.got.back(), "stop");
+}
+
+namespace {
+
+std::int64_t LengthOf(const std::string& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<std::int64_t>(n);
+}
+
+// The "bytes=K-" of every ranged GET of a file in a node's log.
+std::vector<std::int64_t> RangeStarts(const kxtest::NginxServer& node, const std::string& file) {
+  std::vector<std::int64_t> starts;
+  for (const std::string& line : node.AccessLog()) {
+    if (line.rfind("GET ", 0) != 0 || line.find(file) == std::string::npos) continue;
+    const std::size_t at = line.find("Range: bytes=");
+    if (at != std::string::npos) starts.push_back(std::stoll(line.substr(at + 13)));
+  }
+  return starts;
+}
+
+}  // namespace
+
+TEST_F(UpdateManagerTest, StartsCutMidSegmentAndMidPatchAreResumedAndEndWithTheSameFiles) {
+  resPath = "slow/res/";
+  Restart();
+  const Published mainPkg{"main.pkg", Package("main", 20 * 1024 * 1024 + 1, 3)};
+  const Published full{"0_1.pkg", Package("patch 0_1", 3 * 1024 * 1024, 4)};
+  Publish(1, {mainPkg}, {full});
+  const std::string mainPath = UpdateManager::MainPkgsHomePath + "main.pkg";
+  const std::string patchPath = PatchPath("0_1.pkg");
+
+  // The first process goes down inside the main package's segments, the second inside the patch:
+  // each as a quit would, with every object and task torn down and the files left as they are.
+  const auto cutWhen = [&](const std::function<bool()>& reached) {
+    events.got.clear();
+    events.ended = false;
+    UpdateManager::StartUpdate();
+    ASSERT_TRUE(kxtest::PacedFramesUntil([&] { return reached() || events.ended; }));
+    ASSERT_FALSE(events.ended) << ::testing::PrintToString(events.got);
+    engine::Engine::Reset();
+    engine::Application::SetRootPath(root.string());  // the reset forgets it, as a new process would not
+    Restart();
+  };
+  cutWhen([&] { return kx::SegmentedDownloader::GetDownloadedSize(mainPath) >= 5'000'003; });
+  EXPECT_FALSE(fs::exists(mainPath));
+  cutWhen([&] { return LengthOf(patchPath + ".tmp") >= 1'000'001; });
+  EXPECT_EQ(kxtest::ReadBytes(mainPath), mainPkg.bytes);
+  EXPECT_FALSE(fs::exists(patchPath));
+
+  Run();
+  ASSERT_FALSE(events.got.empty());
+  EXPECT_EQ(events.got.back(), "success main.pkg 0_1.pkg");
+  EXPECT_EQ(kxtest::ReadBytes(mainPath), mainPkg.bytes);
+  EXPECT_EQ(kxtest::ReadBytes(patchPath), full.bytes);
+  // The cut patch went on from its partial file, and some segment from inside itself.
+  const auto breakpoint = std::find_if(events.got.begin(), events.got.end(),
+                                       [](const std::string& e) { return e.rfind("breakpoint 0_1.pkg ", 0) == 0; });
+  ASSERT_NE(breakpoint, events.got.end());
+  EXPECT_GE(std::stoll(breakpoint->substr(19)), 1'000'001);
+  std::vector<std::int64_t> patchStarts = RangeStarts(nodeA, "0_1.pkg");
+  EXPECT_TRUE(std::any_of(patchStarts.begin(), patchStarts.end(), [](std::int64_t k) { return k >= 1'000'001; }));
+  std::vector<std::int64_t> segmentStarts = RangeStarts(nodeA, "main.pkg");
+  const std::vector<std::int64_t> fromB = RangeStarts(nodeB, "main.pkg");
+  segmentStarts.insert(segmentStarts.end(), fromB.begin(), fromB.end());
+  EXPECT_TRUE(std::any_of(segmentStarts.begin(), segmentStarts.end(), [](std::int64_t k) {
+    return k % static_cast<std::int64_t>(kx::SegmentedDownloader::SEGMENT_SIZE) != 0;
+  }));
+
+  MountAll();
+  EXPECT_EQ(kx::PhysFS::GetRealDir(kMarker), patchPath);
+}
+
+namespace {
+
+// A delivery node that answers every patch address with one fault.
+class FaultNode {
+ public:
+  enum class Mode { Portal, NotFound, ServerError, WrongBytes };
+
+  FaultNode(Mode mode, std::vector<std::uint8_t> bytes) : m_mode(mode), m_bytes(std::move(bytes)) {
+    m_server.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Connection", "close");  // so that stopping never waits out a kept connection
+      Answer(res);
+    });
+    m_server.set_keep_alive_timeout(1);
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    kxtest::WaitUntil([this] { return m_server.is_running(); });
+  }
+  ~FaultNode() {
+    m_server.stop();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+ private:
+  void Answer(httplib::Response& res) {
+    switch (m_mode) {
+      case Mode::Portal:  // a sign-in page where the package should be
+        res.status = 200;
+        res.set_content("<html><body>Sign in to the network</body></html>", "text/html");
+        return;
+      case Mode::NotFound:
+      case Mode::ServerError:
+        res.status = m_mode == Mode::NotFound ? 404 : 500;
+        res.set_content(std::string(3000, 'E'), "text/html");
+        return;
+      case Mode::WrongBytes: {
+        // The right length, ranges answered, one byte changed.
+        std::string body(m_bytes.begin(), m_bytes.end());
+        body[body.size() / 2] ^= 0x5A;
+        res.set_content_provider(body.size(), "application/octet-stream",
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                   sink.write(body.data() + offset, length);
+                                   return true;
+                                 });
+        return;
+      }
+    }
+  }
+
+  Mode m_mode;
+  std::vector<std::uint8_t> m_bytes;
+  httplib::Server m_server;
+  std::thread m_thread;
+  int m_port = 0;
+};
+
+}  // namespace
+
+TEST_F(UpdateManagerTest, AFaultyPatchNodeNeverLeavesADamagedFileAndTheRunEndsInItsError) {
+  using Mode = FaultNode::Mode;
+  const Published full{"0_1.pkg", Package("patch 0_1", 200000, 4)};
+  const struct {
+    Mode mode;
+    const char* name;
+    std::string ending;  // the run's last event
+  } cases[] = {
+      {Mode::Portal, "captive portal", "error 0_1.pkg 0"},
+      {Mode::NotFound, "404 with a body", "error 0_1.pkg 0"},
+      {Mode::ServerError, "500 with a body", "error 0_1.pkg 0"},
+      {Mode::WrongBytes, "wrong bytes", "crcinvalid 0_1.pkg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultNode fault(c.mode, full.bytes);
+    fs::remove_all(UpdateManager::HomePath);
+    Publish(1, {}, {full});
+    Restart();
+    UpdateManager::ResCDNUrl = fault.Url("/");
+    events.got.clear();
+    events.ended = false;
+    UpdateManager::StartUpdate();
+    ASSERT_TRUE(kxtest::PacedFramesUntil([&] { return !events.got.empty() && events.got.back() == c.ending; }))
+        << ::testing::PrintToString(events.got);
+    kxtest::Settle();
+    EXPECT_EQ(events.got.back(), c.ending);
+    EXPECT_FALSE(fs::exists(PatchPath("0_1.pkg")));
+    // Nothing of an error page is kept as the patch's start.
+    const std::int64_t partial = LengthOf(PatchPath("0_1.pkg") + ".tmp");
+    EXPECT_TRUE(partial <= 0) << partial;
+    UpdateManager::Deinitialize();
+  }
 }

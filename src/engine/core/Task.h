@@ -19,6 +19,9 @@
 //   WaitForSecondsRealtime(s)     the same in unscaled time
 //   WaitForEndOfFrame()           this frame's end-of-frame phase (outside a frame: the next one's)
 //   WaitUntil(pred), WaitWhile(pred)   checked once per task phase, from the next frame on
+//                                 (the predicate should own nothing: GCC 12 may destroy the
+//                                 temporaries of a co_await expression twice, so a lambda holding
+//                                 a shared_ptr by value drops that reference twice)
 //   Coroutine                     another started task: the task phase after it ended (ended or null:
 //                                 at once)
 //   AsyncOperation& / *           the task phase after it is done (done or null: at once)

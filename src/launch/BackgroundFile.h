@@ -1,0 +1,83 @@
+#pragma once
+// File work that runs beside the frame, for downloads that would otherwise hold the main thread in
+// write() and CRC loops:
+//   - BackgroundFileWriter appends bytes to one open file on a thread of its own, in the order
+//     given, and keeps the CRC-32 of everything it wrote;
+//   - BackgroundWork runs one function on a thread of its own and tells when it returned.
+// Both are driven from the main thread only, polled once a frame (engine::WaitUntil), and join their
+// thread when destroyed; their threads never wait for the main thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kx {
+
+class BackgroundFileWriter {
+ public:
+  // Bytes gathered before they go to the thread as one write.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  // Bytes handed over but not yet written beyond which Append waits: a slow disk slows the download
+  // instead of filling memory.
+  static constexpr std::size_t kMaxQueued = std::size_t{16} << 20;
+
+  // fd stays the caller's (open while the writer lives); crc is the CRC-32 of the bytes already in
+  // the file before the writer's.
+  BackgroundFileWriter(int fd, std::uint32_t crc);
+  BackgroundFileWriter(const BackgroundFileWriter&) = delete;
+  BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
+  // Drops what is not written yet and joins the thread.
+  ~BackgroundFileWriter();
+
+  // Copies the bytes; false once a write has failed (nothing more is taken).
+  bool Append(const std::uint8_t* data, std::size_t n);
+  // Hands over the bytes gathered so far; Drained() then tells when all of them are in the file.
+  void Flush();
+  bool Drained() const;
+  // After a failed write: the errno it gave.
+  bool Failed() const { return m_failed.load(std::memory_order_acquire); }
+  int Errno() const { return m_errno.load(std::memory_order_acquire); }
+  // The CRC-32 of the file's bytes: valid once Drained().
+  std::uint32_t Crc() const;
+
+ private:
+  void Main();
+  std::vector<std::uint8_t> TakeSpare();
+
+  const int m_fd;
+  std::vector<std::uint8_t> m_gathering;  // main thread only
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;     // the thread: work or the end
+  std::condition_variable m_room;     // Append: queued bytes went down
+  std::deque<std::vector<std::uint8_t>> m_queue;
+  std::vector<std::vector<std::uint8_t>> m_spare;  // written blocks, kept for reuse
+  std::size_t m_queued = 0;
+  bool m_writing = false;
+  bool m_stop = false;
+  std::uint32_t m_crc;
+  std::atomic<bool> m_failed{false};
+  std::atomic<int> m_errno{0};
+  std::thread m_thread;  // last: starts once everything above exists
+};
+
+class BackgroundWork {
+ public:
+  explicit BackgroundWork(std::function<void()> work);
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+  // Waits for the function to return.
+  ~BackgroundWork();
+  bool Done() const { return m_done.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
+
+}  // namespace kx
