@@ -175,6 +175,9 @@ TEST_F(LoadOperationTest, TheOnePathFormAndAMissingAsset) {
 }
 
 TEST_F(LoadOperationTest, ACompressedBundleIsReadThroughTheSharedBufferWhenItFits) {
+  // Inflating a megabyte can outlast the frame's callback budget on a busy machine; the clock
+  // stands still so both loads end within the frames counted below.
+  kxtest::FakeTicks ticks;
   // Bundles of exactly 1 MiB and one byte more, both deflated in the package.
   auto sized = [](const std::string& name, std::size_t total) {
     // The table of contents grows with the digits of the payload size: settle the size in a few steps.
