@@ -4,6 +4,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BuiltinResources.h"
 #include "engine/assets/DataAsset.h"
+#include "engine/assets/TextAsset.h"
 #include "vfs/PhysFS.h"
 
 namespace kxapp {
@@ -37,10 +38,18 @@ BuiltinContentResult RegisterBuiltinContent(const std::string& packagePath) {
     return result;
   }
   for (const std::string& path : bundle->GetAllAssetNames()) {
-    const auto* record = dynamic_cast<const engine::DataAsset*>(bundle->LoadAsset(path, engine::AssetType::Of<engine::DataAsset>()));
-    if (record == nullptr) continue;
-    engine::BuiltinResources::AddData(ShortName(path), std::string(record->GetClassName()), record->GetJson());
-    ++result.registered;
+    if (const auto* record =
+            dynamic_cast<const engine::DataAsset*>(bundle->LoadAsset(path, engine::AssetType::Of<engine::DataAsset>()))) {
+      engine::BuiltinResources::AddData(ShortName(path), std::string(record->GetClassName()), record->GetJson());
+      ++result.registered;
+    } else if (const auto* text = dynamic_cast<const engine::TextAsset*>(
+                   bundle->LoadAsset(path, engine::AssetType::Of<engine::TextAsset>()))) {
+      // Texts are copied out: the bundle is unloaded below.
+      engine::BuiltinResources::Add(ShortName(path), [content = text->GetText()]() -> engine::Object* {
+        return engine::Object::New<engine::TextAsset>(content);
+      });
+      ++result.registered;
+    }
   }
   bundle->Unload(true);
   return result;

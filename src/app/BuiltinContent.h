@@ -1,7 +1,8 @@
 #pragma once
 // The application's built-in resources, shipped in the content package as the bundle
-// "builtin.bundle": each data record of it becomes the built-in resource named by its file's short
-// name (builtin/vek_us_cn.data.json is "vek_us_cn"), with its class and JSON. They are registered
+// "builtin.bundle": each data record and each text of it becomes the built-in resource named by its
+// file's short name (builtin/vek_us_cn.data.json is "vek_us_cn", builtin/StartupLanguageCfg.xml
+// "StartupLanguageCfg"), a record with its class and JSON. They are registered
 // before anything is mounted, because the start-up hook reads the app configuration first.
 
 #include <optional>
@@ -11,7 +12,7 @@ namespace kxapp {
 
 constexpr const char* kBuiltinBundle = "builtin.bundle";
 
-// Registers the records of the package's built-in bundle and returns how many; 0 when the package
+// Registers the records and texts of the package's built-in bundle and returns how many; 0 when the package
 // has no such bundle. The reason when the bundle is there but cannot be read (compressed, damaged).
 struct BuiltinContentResult {
   int registered = 0;

@@ -13,6 +13,7 @@
 #include "launch/DefaultStartup.h"
 #include "launch/ServerlistManager.h"
 #include "launch/Startup.h"
+#include "launch/StartupLanguageManager.h"
 #include "platform/ScreenCapruerUtil.h"
 #include "script/binding/Bind.h"
 
@@ -21,6 +22,7 @@ namespace kx {
 void RegisterLaunchBindings(lua::Binder& binder) {
   // The launcher scene carries these by class name.
   DefaultStartup::Register();
+  StartupLanguageManager::Register();
   AppConfigManager::Register();
   Startup::Register();
   ServerlistManager::Register();

@@ -14,6 +14,7 @@
 #include "core/SingletonRegistry.h"
 #include "engine/assets/AssetBundleBuilder.h"
 #include "engine/assets/BuiltinResources.h"
+#include "engine/assets/TextAsset.h"
 #include "launch/AppConfig.h"
 #include "launch/Startup.h"
 #include "native/crash/CrashReporter.h"
@@ -51,7 +52,8 @@ class ClientAppTest : public kxtest::EngineTest {
   static engine::AssetBundleBuilder Builtins() {
     return engine::AssetBundleBuilder("builtin.bundle")
         .AddData("builtin/extraconfig.data", R"({"m_appConfig": 1})", "ExtraConfig")
-        .AddData("builtin/vek_us_cn.data", R"({"ProductCode": "vek_us_cn", "Locale": "en_US"})", "DataAsset");
+        .AddData("builtin/vek_us_cn.data", R"({"ProductCode": "vek_us_cn", "Locale": "en_US"})", "DataAsset")
+        .AddText("builtin/StartupLanguageCfg.xml", R"(<Language><Text Name="k" EN="v"/></Language>)");
   }
 
   // A package as kxpack lays one out: each bundle an entry named by the bundle, and the manifest "main";
@@ -202,6 +204,10 @@ TEST_F(ClientAppTest, AContentPackageThatCannotStartSaysWhatIsWrongAndExitsTwo) 
   options.root = root;
   options.content = file("good.zip", good);
   EXPECT_EQ(kxapp::ClientApp(options).Run(), kxapp::kExitCompleted);
+  // Texts of the built-in bundle are built-in resources too, read after the bundle is gone.
+  auto* texts = engine::BuiltinResources::Load<engine::TextAsset>("StartupLanguageCfg");
+  ASSERT_NE(texts, nullptr);
+  EXPECT_EQ(texts->GetText(), R"(<Language><Text Name="k" EN="v"/></Language>)");
 }
 
 TEST_F(ClientAppTest, ADataRootThatCannotBeWrittenIsRefused) {
