@@ -26,6 +26,7 @@
 #include "net/LuaNetworkManager.h"
 #include "net/NetworkManager.h"
 #include "net/SceneManager.h"
+#include "platform/FQPerf.h"
 #include "net/ServerTimeManager.h"
 #include "replica/LuaVoManager.h"
 #include "replica/NetObjectManager.h"
@@ -136,6 +137,8 @@ bool ClientApp::StartContent() {
   // The application's built-in resources come with the content; the start-up hook reads them first.
   const BuiltinContentResult builtins = RegisterBuiltinContent(package);
   if (builtins.error) return cannotStart("the content package '" + package + "' cannot start: " + *builtins.error);
+  // The device rating's tables: the content's when it ships them, else the application's own.
+  kx::FQPerf::RegisterBuiltinTables();
   if (m_bridge) {
     // A script error that no script can catch ends the road: waiting for the stall guard would only
     // hide it. Errors raised by the stop's interruption are the stop's, not the scripts'.

@@ -4,6 +4,7 @@
 #include "native/webview/PageView.h"
 #include "platform/ImagePicker.h"
 #include "platform/SDKProxyManager.h"
+#include "platform/Tester.h"
 #include "platform/WebView.h"
 #include "script/binding/Bind.h"
 
@@ -11,6 +12,7 @@ namespace kx {
 
 void RegisterPlatformBindings(lua::Binder& binder) {
   SDKProxyManager::Register();
+  Tester::Register();
   binder.Class<SDKProxyManager>("SDKProxyManager")
       .Base<engine::Component>()
       .StaticMethod("Initialize", &SDKProxyManager::Initialize)

@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/Screen.h"
 #include "engine/assets/TextAsset.h"
+#include "platform/DeviceDetector.h"
 #include "platform/DeviceInfo.h"
 
 namespace kx {
@@ -150,8 +151,9 @@ int FQPerf::CalcCpuScore() const {
       return static_cast<int>(phone.avgscore);
     }
   }
+  const std::string cpuName = GetCpuJni::Get();
   for (const CpuCpuPerf& cpu : m_cpuCpuPerf) {
-    if (Contains(device.cpuName, cpu.board)) return static_cast<int>(cpu.avgscore);
+    if (Contains(cpuName, cpu.board)) return static_cast<int>(cpu.avgscore);
   }
   return std::min(device.processorCount * 10, 100);
 }
