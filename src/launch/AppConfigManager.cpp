@@ -44,7 +44,7 @@ std::string AppConfigManager::m_sGameCacheHome = "gamecache";
 std::string AppConfigManager::m_sCurVersion;
 std::string AppConfigManager::m_sActiveCacheHome = "activecache";
 bool AppConfigManager::m_canShowBulletin = false;
-IClientConfigListener* AppConfigManager::ClientListener = nullptr;
+ListenerHandle<IClientConfigListener> AppConfigManager::ClientListener;
 
 namespace {
 
@@ -181,7 +181,14 @@ bool AppConfigManager::OnMessage(std::string_view method, const engine::MessageA
     return true;
   }
   if (method == "DoShowBulletin") {
-    DoShowBulletin();
+    try {
+      DoShowBulletin();
+    } catch (const std::exception& e) {
+      // A window the server wrote wrongly: logged with its value, so a missing bulletin says why.
+      const std::shared_ptr<ClientConfig>& record = RemoteRecord();
+      Logger::LogError("[AppConfigManager] DoShowBulletin failed for bulletin_date \"" +
+                       (record ? record->bulletin_date : std::string()) + "\": " + e.what());
+    }
     return true;
   }
   return false;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "launch/ListenerHandle.h"
 #include "engine/core/MessageRouter.h"
 #include "engine/core/ScriptComponent.h"
 #include "engine/core/Task.h"
@@ -80,11 +81,11 @@ class AppConfigManager : public engine::ScriptComponent, public engine::IMessage
   // The number of configuration domains of the app configuration.
   static int GetDomainCount();
 
-  // Remote client configuration. Results go to ClientListener, which must stay valid while set.
+  // Remote client configuration. Results go to ClientListener (held weakly).
   static constexpr int kRemoteConfigTimeoutSeconds = 15;
   // What one configuration package may be; a longer body fails the request.
   static constexpr std::size_t kMaxRemoteConfigBytes = std::size_t{8} << 20;
-  static IClientConfigListener* ClientListener;
+  static ListenerHandle<IClientConfigListener> ClientListener;
   // "LoadRemoteClientCfg" to the service object, whose handler starts one load task.
   static void LoadRemoteClientConfig();
   // "DoShowBulletin" to the service object, whose handler runs DoShowBulletin.

@@ -75,7 +75,7 @@ engine::Task MainPkgUpdater::DownloadOne() {
     // Nothing started, so no completion would ever come: end here rather than wait for ever.
     _failed = true;
     if (_listener) {
-      _listener->OnMainPkgDownloadError(pkg.Name, SegmentedDownloader::ErrorType::WriteFileError, 0,
+      _listener.Notify(&Listener::OnMainPkgDownloadError, pkg.Name, SegmentedDownloader::ErrorType::WriteFileError, 0,
                                         "[MainPkgUpdater] cannot start the download of " + pkg.Name);
     }
     co_return;
@@ -102,20 +102,20 @@ void MainPkgUpdater::ForceStop() {
 }
 
 void MainPkgUpdater::OnDownloadStart() {
-  if (_listener && _curPakcage) _listener->OnMainPkgDownloadStart(_curPakcage->Name);
+  if (_listener && _curPakcage) _listener.Notify(&Listener::OnMainPkgDownloadStart, _curPakcage->Name);
 }
 
 void MainPkgUpdater::OnDownloadFinish() {
   _curDownloadFinish = true;
-  if (_listener && _curPakcage) _listener->OnMainPkgDownloadFinish(_curPakcage->Name, _curPakcage->Size);
+  if (_listener && _curPakcage) _listener.Notify(&Listener::OnMainPkgDownloadFinish, _curPakcage->Name, _curPakcage->Size);
 }
 
 void MainPkgUpdater::OnDownloadError(SegmentedDownloader::ErrorType type, std::int64_t code, const std::string& error) {
-  if (_listener && _curPakcage) _listener->OnMainPkgDownloadError(_curPakcage->Name, type, code, error);
+  if (_listener && _curPakcage) _listener.Notify(&Listener::OnMainPkgDownloadError, _curPakcage->Name, type, code, error);
 }
 
 void MainPkgUpdater::OnDownloadProgress(float, std::int64_t currBytes, std::int64_t totalBytes, std::int64_t speed) {
-  if (_listener && _curPakcage) _listener->OnMainPkgDownloadProgress(_curPakcage->Name, currBytes, totalBytes, speed);
+  if (_listener && _curPakcage) _listener.Notify(&Listener::OnMainPkgDownloadProgress, _curPakcage->Name, currBytes, totalBytes, speed);
 }
 
 }  // namespace kx

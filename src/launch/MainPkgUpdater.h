@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "launch/ListenerHandle.h"
 #include "engine/core/Ref.h"
 #include "engine/core/ScriptComponent.h"
 #include "engine/core/Task.h"
@@ -57,7 +58,7 @@ class MainPkgUpdater : public engine::ScriptComponent, public SegmentedDownloade
   void OnDownloadError(SegmentedDownloader::ErrorType type, std::int64_t code, const std::string& error) override;
   void OnDownloadProgress(float progress, std::int64_t currBytes, std::int64_t totalBytes, std::int64_t speed) override;
 
-  Listener* _listener = nullptr;
+  ListenerHandle<Listener> _listener;
   std::vector<MainPkgPtr> _packages;
   MainPkgPtr _curPakcage;
   std::vector<std::string> _cdnList;

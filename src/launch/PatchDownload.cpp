@@ -43,7 +43,7 @@ std::optional<std::int64_t> ReadInt64(std::string_view text) {
 // nothing after that.
 struct Transfer {
   PatchPtr patch;
-  IUpdateListener* listener = nullptr;
+  ListenerHandle<IUpdateListener> listener;
   int fd = -1;
   bool stopped = false;
   std::int64_t contentLength = 0;
@@ -95,7 +95,7 @@ struct Transfer {
       const ssize_t w = ::write(fd, data + done, n - done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        listener->OnPatchDownloadError(patch->Name, UpdateError::FileWriteError,
+        listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
                                        std::string("cannot write ") + patch->Path + ".tmp: " + std::strerror(errno));
         return false;
       }
@@ -112,7 +112,7 @@ struct Transfer {
       }
       downloadedSize = 0;
       stopwatch.Restart();
-      listener->OnPatchDownloadProgress(patch->Name, startBytes, contentLength,
+      listener.Notify(&IUpdateListener::OnPatchDownloadProgress, patch->Name, startBytes, contentLength,
                                         (speeds[0] + speeds[1] + speeds[2] + speeds[3] + speeds[4]) / 5);
       if (stopped) return false;
     }
@@ -133,11 +133,11 @@ struct StopMark {
 engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
   patch->Ready = false;
   const std::string url = AddressOf(*patch, context);
-  IUpdateListener* listener = context.listener;
+  const ListenerHandle<IUpdateListener> listener = context.listener;
   const auto report = [&context](const std::string& errorUrl, long code, const std::string& error) {
     if (context.report) context.report(errorUrl, code, error);
   };
-  listener->OnPatchDownloadStart(patch->Name, url);
+  listener.Notify(&IUpdateListener::OnPatchDownloadStart, patch->Name, url);
   const std::string partial = patch->Path + ".tmp";
 
   if (FileLength(patch->Path) < 0) {
@@ -159,7 +159,7 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       if (attempt >= kHeadAttempts) break;
     }
     if (!lengthHeader) {
-      listener->OnPatchDownloadError(patch->Name, UpdateError::NetworkError, std::to_string(failedCode) + " " + url);
+      listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::NetworkError, std::to_string(failedCode) + " " + url);
       co_return;
     }
     auto transfer = std::make_shared<Transfer>();
@@ -168,7 +168,7 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
     transfer->listener = listener;
     transfer->contentLength = ReadInt64(*lengthHeader).value_or(0);
     if (transfer->contentLength != static_cast<std::int64_t>(patch->Size)) {
-      listener->OnPatchDownloadError(patch->Name, UpdateError::NetworkError, "contentLength != patch.Size " + url);
+      listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::NetworkError, "contentLength != patch.Size " + url);
       co_return;
     }
     Logger::Log("[UpdateManager] patch size:" + std::to_string(transfer->contentLength) + " " + patch->Name);
@@ -180,11 +180,11 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
     }
     if (held >= 0) {
       transfer->startBytes = held;
-      listener->OnPatchDownloadFromBreakPoint(patch->Name, held);
+      listener.Notify(&IUpdateListener::OnPatchDownloadFromBreakPoint, patch->Name, held);
     }
     transfer->fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (transfer->fd < 0) {
-      listener->OnPatchDownloadError(patch->Name, UpdateError::FileWriteError,
+      listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
                                      "cannot open " + partial + ": " + std::strerror(errno));
       co_return;
     }
@@ -198,9 +198,9 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
         if (transfer->startBytes == transfer->contentLength) {
           if (flushed && ::rename(partial.c_str(), patch->Path.c_str()) == 0) {
             FlushDirectory(std::filesystem::path(patch->Path).parent_path().string());
-            listener->OnPatchDownloadFinish(patch->Name, patch->Size);
+            listener.Notify(&IUpdateListener::OnPatchDownloadFinish, patch->Name, patch->Size);
           } else {
-            listener->OnPatchDownloadError(patch->Name, UpdateError::FileWriteError,
+            listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
                                            "cannot move " + partial + ": " + std::strerror(errno));
           }
         }
@@ -236,11 +236,11 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
 
   co_await GenCrc(patch);
   if (patch->CurCrc == patch->Crc) {
-    listener->OnPatchCrcFinish(patch->Name);
+    listener.Notify(&IUpdateListener::OnPatchCrcFinish, patch->Name);
     patch->Ready = true;
   } else {
     ::unlink(patch->Path.c_str());
-    listener->OnPatchCrcInvalid(patch->Name, patch->CurCrc);
+    listener.Notify(&IUpdateListener::OnPatchCrcInvalid, patch->Name, patch->CurCrc);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "launch/ListenerHandle.h"
 #include "engine/core/Task.h"
 #include "launch/IUpdateListener.h"
 #include "launch/ResPkg.h"
@@ -32,7 +33,7 @@ class PatchDownload {
   using NetworkErrorReport = std::function<void(const std::string& errorUrl, long code, const std::string& error)>;
 
   struct Context {
-    IUpdateListener* listener = nullptr;
+    ListenerHandle<IUpdateListener> listener;
     std::string patchBase;   // ends with "/": the address is patchBase + "/" + Name + "?v=" + cdnVersion
     std::string cdnVersion;
     NetworkErrorReport report;  // may be empty

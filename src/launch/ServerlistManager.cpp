@@ -22,7 +22,7 @@
 
 namespace kx {
 
-IServerlistListener* ServerlistManager::ServerlistListener = nullptr;
+ListenerHandle<IServerlistListener> ServerlistManager::ServerlistListener;
 std::string ServerlistManager::RemoteUrl;
 std::string ServerlistManager::Version;
 std::string ServerlistManager::Group;

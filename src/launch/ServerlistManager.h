@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "launch/ListenerHandle.h"
 #include "engine/core/MessageRouter.h"
 #include "engine/core/ScriptComponent.h"
 #include "engine/core/Task.h"
@@ -46,8 +47,8 @@ class ServerlistManager : public engine::ScriptComponent, public engine::IMessag
   // The error text of a body that is not a package.
   static constexpr const char* kNotAPackageError = "Server list package is not a zip archive";
 
-  // Must stay valid while set.
-  static IServerlistListener* ServerlistListener;
+  // Held weakly.
+  static ListenerHandle<IServerlistListener> ServerlistListener;
   static std::string RemoteUrl;  // the configuration domain with its protocol
   static std::string Version;    // the published server-list version
   static std::string Group;      // the server-list group (the channel code when the configuration has none)

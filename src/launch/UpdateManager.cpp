@@ -26,7 +26,7 @@ namespace kx {
 
 namespace fs = std::filesystem;
 
-IUpdateListener* UpdateManager::UpdateListener = nullptr;
+ListenerHandle<IUpdateListener> UpdateManager::UpdateListener;
 std::string UpdateManager::CDNVersion;
 std::string UpdateManager::ResCDNUrl;
 std::string UpdateManager::PatchesUrl;
@@ -372,7 +372,7 @@ engine::Task UpdateManager::DoUpdate() {
     MainPkgUpdater* updater = GetGameObject()->AddComponent<MainPkgUpdater>();
     _mainPkgUpdater = updater;
     co_await updater->Download(needMain, std::move(nodes), CDNVersion,
-                               dynamic_cast<MainPkgUpdater::Listener*>(UpdateListener));
+                               dynamic_cast<MainPkgUpdater::Listener*>(UpdateListener.Get()));
     bool failed = true;
     if (MainPkgUpdater* done = _mainPkgUpdater.Get()) {
       failed = done->HasFailed();

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launch/ListenerHandle.h"
 #include "engine/core/MessageRouter.h"
 #include "engine/core/Ref.h"
 #include "engine/core/ScriptComponent.h"
@@ -41,9 +42,9 @@ class UpdateManager : public engine::ScriptComponent, public engine::IMessageRec
 
   using DelegateCheckPatches = std::function<void(bool hasUpdate, const std::string& message)>;
 
-  // Receives every event; must stay valid while set. It also receives the main-package events
-  // when it implements MainPkgUpdater::Listener.
-  static IUpdateListener* UpdateListener;
+  // Receives every event (held weakly). It also receives the main-package events when it
+  // implements MainPkgUpdater::Listener.
+  static ListenerHandle<IUpdateListener> UpdateListener;
   static std::string CDNVersion;
   static std::string ResCDNUrl;
   static std::string PatchesUrl;

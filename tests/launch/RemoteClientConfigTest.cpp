@@ -279,6 +279,9 @@ TEST_F(RemoteClientConfigTest, TheBulletinShowsOnlyInsideItsWindowAndNeverInRevi
   EXPECT_EQ(log.Count(engine::LogType::Info, "Inreview, skip bulletin"), 1);
   AppConfigManager::SetClientConfig(ClientConfig::FromJson(R"({"bulletin_date":"soon_later"})"));
   EXPECT_THROW(AppConfigManager::DoShowBulletin(), engine::FormatException);
+  // Asked for by its message, the handler is the edge: the error is logged with the value.
+  AppConfigManager::ShowBulletin();
+  EXPECT_EQ(log.Count(engine::LogType::Error, "bulletin_date \"soon_later\""), 1);
 }
 
 }  // namespace

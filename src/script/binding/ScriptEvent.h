@@ -40,14 +40,26 @@ class ScriptEvent final : public ScriptEventBase {
  public:
   using Handler = std::function<void(A...)>;
 
-  // C++ handlers cannot be removed one by one (they have no identity); Clear removes all.
-  void Add(Handler handler) {
-    if (handler) m_entries.push_back({std::move(handler), {}});
+  // A C++ handler has no identity of its own: Add answers a token for Remove (0 for an empty
+  // handler, which is not added); Clear removes all.
+  std::size_t Add(Handler handler) {
+    if (!handler) return 0;
+    m_entries.push_back({std::move(handler), {}, ++m_lastToken});
+    return m_lastToken;
+  }
+  bool Remove(std::size_t token) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+      if (token != 0 && m_entries[i].token == token) {
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    }
+    return false;
   }
   void AddScript(const LuaRef& function) override {
     if (!function.IsFunction()) throw ArgumentException("ScriptEvent.Add expects a function");
     const LuaRef counted = function.Counted();
-    m_entries.push_back({Handler(detail::LuaCaller<void, A...>{counted}), counted});
+    m_entries.push_back({Handler(detail::LuaCaller<void, A...>{counted}), counted, 0});
   }
   bool RemoveScript(const LuaRef& function) override {
     for (std::size_t i = m_entries.size(); i-- > 0;) {
@@ -71,8 +83,10 @@ class ScriptEvent final : public ScriptEventBase {
   struct Entry {
     Handler handler;
     LuaRef function;  // the script function, for identity; empty for C++ handlers
+    std::size_t token = 0;  // C++ handlers only
   };
   std::vector<Entry> m_entries;
+  std::size_t m_lastToken = 0;
 };
 
 }  // namespace kx::lua
