@@ -30,6 +30,7 @@ struct State {
   std::string productName = kDefaultProductName;
   SystemLanguage systemLanguage = SystemLanguage::English;
   InternetReachability internetReachability = InternetReachability::LocalAreaNetwork;
+  std::vector<std::string> openedUrls;
 };
 
 State& GetState() {
@@ -153,6 +154,15 @@ const char* SystemLanguageName(SystemLanguage language) {
   const auto index = static_cast<std::size_t>(language);
   return index < std::size(kNames) ? kNames[index] : "Unknown";
 }
+
+void Application::OpenURL(const std::string& url) {
+  Log::Info("OpenURL " + url);
+  std::vector<std::string>& urls = GetState().openedUrls;
+  if (urls.size() >= 32) urls.erase(urls.begin());
+  urls.push_back(url);
+}
+
+const std::vector<std::string>& Application::OpenedURLs() { return GetState().openedUrls; }
 
 void Application::Reset() { GetState() = State{}; }
 

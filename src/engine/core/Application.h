@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -80,6 +81,11 @@ class Application {
   // A setting of the engine (the platform layer or a test sets it); a local area network unless set.
   static InternetReachability GetInternetReachability();
   static void SetInternetReachability(InternetReachability reachability);
+
+  // Opens the address in the system browser. Headless there is none: the address is logged and
+  // kept (the last 32, in order), so tools and tests can see what would have opened.
+  static void OpenURL(const std::string& url);
+  static const std::vector<std::string>& OpenedURLs();
 
   // Tests: every setting and flag back to its default, the root included.
   static void Reset();

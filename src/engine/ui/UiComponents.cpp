@@ -18,9 +18,12 @@
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 
 namespace engine {
 namespace {
@@ -157,6 +160,23 @@ void RegisterUiComponents() {
     auto b = ComponentRegistry::Register<Dropdown>();
     SelectableFields(b);
     Property<int>(b, "value", &Dropdown::GetValue, &Dropdown::SetValueWithoutNotify);
+  }
+  {
+    auto b = ComponentRegistry::Register<Toggle>();
+    SelectableFields(b);
+    Property<bool>(b, "isOn", &Toggle::IsOn, &Toggle::SetIsOnWithoutNotify);
+    ObjectProperty<ToggleGroup>(b, "group", &Toggle::GetGroup, &Toggle::SetGroup);
+    ObjectProperty<Graphic>(b, "graphic", &Toggle::GetGraphic, &Toggle::SetGraphic);
+  }
+  {
+    auto b = ComponentRegistry::Register<ToggleGroup>();
+    Property<bool>(b, "allowSwitchOff", &ToggleGroup::GetAllowSwitchOff, &ToggleGroup::SetAllowSwitchOff);
+  }
+  {
+    auto b = ComponentRegistry::Register<Scrollbar>();
+    SelectableFields(b);
+    Property<float>(b, "value", &Scrollbar::GetValue, &Scrollbar::SetValue);
+    Property<float>(b, "size", &Scrollbar::GetSize, &Scrollbar::SetSize);
   }
   {
     auto b = ComponentRegistry::Register<CanvasGroup>();
