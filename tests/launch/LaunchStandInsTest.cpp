@@ -117,7 +117,7 @@ TEST_F(LaunchTest, SocketErrorDialogShowsTheMessageOnlyWhenItIsSet) {
   auto* text = GameObject::Create("msg")->AddComponent<engine::Text>();
   dialog->SetActive(false);
   startup->socketErrorDialog = dialog;
-  startup->socketErrorMsg = text;
+  startup->socketErrorText = text;
   startup->ShowSocketError("连接断开");
   EXPECT_TRUE(dialog->IsActiveSelf());
   EXPECT_EQ(text->GetText(), "连接断开");

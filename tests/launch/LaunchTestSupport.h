@@ -16,6 +16,7 @@
 
 #include "engine/core/Application.h"
 #include "launch/SegmentedDownloader.h"
+#include "native/zip/ZipWriter.h"
 #include "support/TestSupport.h"
 
 namespace kxtest {
@@ -85,6 +86,45 @@ inline void WriteBytes(const std::filesystem::path& file, const std::uint8_t* da
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+}
+
+// The file every content package of the update tests holds, telling which package it came from.
+inline constexpr const char* kMarker = "marker.txt";
+
+// A package holding the marker file, and some filler so that sizes differ.
+inline std::vector<std::uint8_t> MarkerPackage(const std::string& marker, std::size_t filler = 1000, std::uint32_t seed = 1) {
+  native::zip::ZipWriter zip;
+  zip.AddStored(kMarker, marker);
+  const auto bytes = ContentBytes(filler, seed);
+  zip.AddStored("filler.bin", bytes);
+  return zip.Finish();
+}
+
+// A file as the delivery network publishes it.
+struct Published {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The patch list: main packages with their segment checksums, then the patches with theirs.
+inline std::string PatchesJson(int maxVersion, const std::vector<Published>& mainPkgs, const std::vector<Published>& patches) {
+  std::string text = "{\"MaxVersion\":\"" + std::to_string(maxVersion) + "\",\"Package\":[";
+  for (std::size_t i = 0; i < mainPkgs.size(); ++i) {
+    const auto& pkg = mainPkgs[i];
+    text += (i ? "," : "") + std::string("{\"Name\":\"") + pkg.name + "\",\"Size\":\"" + std::to_string(pkg.bytes.size()) +
+            "\",\"SegCrc\":[";
+    const auto crcs = SegmentCrcs(pkg.bytes);
+    for (std::size_t k = 0; k < crcs.size(); ++k) text += (k ? "," : "") + std::string("\"") + std::to_string(crcs[k]) + "\"";
+    text += "]}";
+  }
+  text += "],\"Patch\":[";
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    const auto& patch = patches[i];
+    text += (i ? "," : "") + std::string("{\"Name\":\"") + patch.name + "\",\"Size\":\"" +
+            std::to_string(patch.bytes.size()) + "\",\"Crc\":\"" +
+            std::to_string(Crc(patch.bytes.data(), patch.bytes.size())) + "\"}";
+  }
+  return text + "]}";
 }
 
 struct DownloadEvents : kx::SegmentedDownloader::IListener {

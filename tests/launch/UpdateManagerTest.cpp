@@ -34,16 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using kx::UpdateManager;
 
-constexpr const char* kMarker = "marker.txt";
-
-// A package holding the marker file, and some filler so that sizes differ.
-std::vector<std::uint8_t> Package(const std::string& marker, std::size_t filler = 1000, std::uint32_t seed = 1) {
-  native::zip::ZipWriter zip;
-  zip.AddStored(kMarker, marker);
-  const auto bytes = kxtest::ContentBytes(filler, seed);
-  zip.AddStored("filler.bin", bytes);
-  return zip.Finish();
-}
+using kxtest::kMarker;
+using kxtest::PatchesJson;
+using kxtest::Published;
 
 struct Events : kx::IUpdateListener, kx::MainPkgUpdater::Listener {
   std::vector<std::string> got;  // progress left out
@@ -105,31 +98,6 @@ struct Events : kx::IUpdateListener, kx::MainPkgUpdater::Listener {
     got.push_back("pkgfinish " + pkg + " " + std::to_string(size));
   }
 };
-
-struct Published {
-  std::string name;
-  std::vector<std::uint8_t> bytes;
-};
-
-std::string PatchesJson(int maxVersion, const std::vector<Published>& mainPkgs, const std::vector<Published>& patches) {
-  std::string text = "{\"MaxVersion\":\"" + std::to_string(maxVersion) + "\",\"Package\":[";
-  for (std::size_t i = 0; i < mainPkgs.size(); ++i) {
-    const auto& pkg = mainPkgs[i];
-    text += (i ? "," : "") + std::string("{\"Name\":\"") + pkg.name + "\",\"Size\":\"" + std::to_string(pkg.bytes.size()) +
-            "\",\"SegCrc\":[";
-    const auto crcs = kxtest::SegmentCrcs(pkg.bytes);
-    for (std::size_t k = 0; k < crcs.size(); ++k) text += (k ? "," : "") + std::string("\"") + std::to_string(crcs[k]) + "\"";
-    text += "]}";
-  }
-  text += "],\"Patch\":[";
-  for (std::size_t i = 0; i < patches.size(); ++i) {
-    const auto& patch = patches[i];
-    text += (i ? "," : "") + std::string("{\"Name\":\"") + patch.name + "\",\"Size\":\"" +
-            std::to_string(patch.bytes.size()) + "\",\"Crc\":\"" +
-            std::to_string(kxtest::Crc(patch.bytes.data(), patch.bytes.size())) + "\"}";
-  }
-  return text + "]}";
-}
 
 // Under /slow/ the nodes send 8 MB a second per connection, so that a run can be cut mid-transfer.
 kxtest::NginxServer::Options SlowUnderSlow() {
@@ -252,9 +220,9 @@ class UpdateManagerTest : public kxtest::LaunchFolderTest {
 
 TEST_F(UpdateManagerTest, FirstStartFetchesAllMountsInOrderAndASecondStartOnlyVerifies) {
   // 20 MiB + a little: three segments.
-  const Published mainPkg{"main.pkg", Package("main", 20 * 1024 * 1024 + 1, 3)};
-  const Published full{"0_1.pkg", Package("patch 0_1", 300000, 4)};
-  const Published sound{"sound_0_1.pkg", Package("sound 0_1", 2000, 5)};
+  const Published mainPkg{"main.pkg", kxtest::MarkerPackage("main", 20 * 1024 * 1024 + 1, 3)};
+  const Published full{"0_1.pkg", kxtest::MarkerPackage("patch 0_1", 300000, 4)};
+  const Published sound{"sound_0_1.pkg", kxtest::MarkerPackage("sound 0_1", 2000, 5)};
   Publish(1, {mainPkg}, {full, sound});
 
   Run();
@@ -315,9 +283,9 @@ namespace {
 
 std::vector<Published> Chain(const std::string& prefix, int first, int last, bool full = true) {
   std::vector<Published> out;
-  if (full) out.push_back({prefix + "0_" + std::to_string(first) + ".pkg", Package(prefix + "full", 100, 7)});
+  if (full) out.push_back({prefix + "0_" + std::to_string(first) + ".pkg", kxtest::MarkerPackage(prefix + "full", 100, 7)});
   for (int i = first + 1; i <= last; ++i) {
-    out.push_back({prefix + std::to_string(i) + ".pkg", Package(prefix + std::to_string(i), 100, static_cast<std::uint32_t>(i))});
+    out.push_back({prefix + std::to_string(i) + ".pkg", kxtest::MarkerPackage(prefix + std::to_string(i), 100, static_cast<std::uint32_t>(i))});
   }
   return out;
 }
@@ -402,7 +370,7 @@ TEST_F(UpdateManagerTest, NoUsableListEndsWithPatchesParseAndKeepsTheCache) {
   } cases[] = {
       {"not found", ""},
       {"a captive portal's page", "<html>Sign in to the network</html>"},
-      {"a hostile name", PatchesJson(1, {}, {{"../0_1.pkg", Package("x")}})},
+      {"a hostile name", PatchesJson(1, {}, {{"../0_1.pkg", kxtest::MarkerPackage("x")}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,7 +403,7 @@ TEST_F(UpdateManagerTest, ANewApplicationVersionWipesEveryEarlierVersion) {
 }
 
 TEST_F(UpdateManagerTest, ResetKeepsTheMainPackagesAndRefetchesOnlyTheNewestFullPackage) {
-  const Published mainPkg{"main.pkg", Package("main", 1000, 3)};
+  const Published mainPkg{"main.pkg", kxtest::MarkerPackage("main", 1000, 3)};
   const auto plain = Chain("", 1, 2);
   Publish(2, {mainPkg}, plain);
   Installed(2, 1, 2, plain);
@@ -514,8 +482,8 @@ std::vector<std::int64_t> RangeStarts(const kxtest::NginxServer& node, const std
 TEST_F(UpdateManagerTest, StartsCutMidSegmentAndMidPatchAreResumedAndEndWithTheSameFiles) {
   resPath = "slow/res/";
   Restart();
-  const Published mainPkg{"main.pkg", Package("main", 20 * 1024 * 1024 + 1, 3)};
-  const Published full{"0_1.pkg", Package("patch 0_1", 3 * 1024 * 1024, 4)};
+  const Published mainPkg{"main.pkg", kxtest::MarkerPackage("main", 20 * 1024 * 1024 + 1, 3)};
+  const Published full{"0_1.pkg", kxtest::MarkerPackage("patch 0_1", 3 * 1024 * 1024, 4)};
   Publish(1, {mainPkg}, {full});
   const std::string mainPath = UpdateManager::MainPkgsHomePath + "main.pkg";
   const std::string patchPath = PatchPath("0_1.pkg");
@@ -621,7 +589,7 @@ class FaultNode {
 
 TEST_F(UpdateManagerTest, AFaultyPatchNodeNeverLeavesADamagedFileAndTheRunEndsInItsError) {
   using Mode = FaultNode::Mode;
-  const Published full{"0_1.pkg", Package("patch 0_1", 200000, 4)};
+  const Published full{"0_1.pkg", kxtest::MarkerPackage("patch 0_1", 200000, 4)};
   const struct {
     Mode mode;
     const char* name;

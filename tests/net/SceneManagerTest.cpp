@@ -340,7 +340,7 @@ TEST_F(SceneManagerTest, TheSocketErrorDialogIsShownOnlyInTheLauncherScene) {
       engine::GameObject* dialog = engine::GameObject::Create("SocketError");
       dialog->SetActive(false);
       startup->socketErrorDialog = dialog;
-      startup->socketErrorMsg = engine::GameObject::Create("Message")->AddComponent<engine::Text>();
+      startup->socketErrorText = engine::GameObject::Create("Message")->AddComponent<engine::Text>();
     });
     engine::SceneManager::LoadScene(scene);
     EXPECT_TRUE(SceneManager::CheckCurScene(scene));

@@ -202,7 +202,12 @@ TEST_F(LuaLauncherTest, AfterResetOnlyTheKeptFunctionsReachTheOldMachine) {
   EXPECT_EQ(LuaLauncher::ChangeAccountType, 1);
   // The socket-error dialog's confirmation records why (1) before the script runs.
   LuaLauncher::ChangeAccountType = 7;
-  engine::GameObject::Create("Main Camera")->AddComponent<kx::DefaultStartup>()->SureSocketError();
+  {
+    // Only its confirmation is used here: the launcher goes before it would start its launch.
+    engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+    camera->AddComponent<kx::DefaultStartup>()->SureSocketError();
+    engine::Object::DestroyImmediate(camera);
+  }
   EXPECT_EQ(LuaLauncher::ChangeAccountType, 2);
 
   // The launcher screen's re-entry: the script runs in the new machine and gets the cache back.
