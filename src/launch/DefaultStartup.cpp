@@ -1,5 +1,6 @@
 #include "launch/DefaultStartup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -15,6 +16,10 @@
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 #include "launch/AppConfig.h"
@@ -687,6 +692,64 @@ void DefaultStartup::OnDownloadServerlistNoUpdate() {
   UpdateServerlistComplete();
 }
 
+// ---- the bulletin web view
+
+void DefaultStartup::OnEnable() { StartCoroutine(FollowWebView()); }
+
+engine::Task DefaultStartup::FollowWebView() {
+  native::webview::PageView* view = webview.Get();
+  if (view == nullptr) co_return;
+  engine::Vector3 remembered = view->GetTransform()->GetPosition();
+  for (;;) {
+    co_await engine::WaitForNextFrame();
+    view = webview.Get();
+    if (view == nullptr) co_return;
+    const engine::Vector3 now = view->GetTransform()->GetPosition();
+    if (now != remembered) {
+      UpdateWebViewInsets();
+      remembered = now;
+    }
+  }
+}
+
+void DefaultStartup::UpdateWebViewInsets() {
+  native::webview::PageView* view = webview.Get();
+  if (view == nullptr) return;
+  const auto* rect = dynamic_cast<const engine::RectTransform*>(view->GetTransform());
+  if (rect == nullptr) return;
+  engine::Vector3 corners[4];
+  rect->GetWorldCorners(corners);
+  const engine::Camera* camera = nullptr;
+  if (engine::Text* text = maxVersionText.Get()) {
+    if (engine::Canvas* canvas = text->GetGameObject()->GetComponentInParent<engine::Canvas>()) {
+      if (engine::Canvas* top = canvas->GetRootCanvas()) camera = top->GetWorldCamera();
+    }
+  }
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    const engine::Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(camera, corners[i]);
+    minX = i == 0 ? p.x : std::min(minX, p.x);
+    maxX = i == 0 ? p.x : std::max(maxX, p.x);
+    minY = i == 0 ? p.y : std::min(minY, p.y);
+    maxY = i == 0 ? p.y : std::max(maxY, p.y);
+  }
+  // The page view lies over the same screen headless, so its own size is the screen's.
+  const float w = static_cast<float>(engine::Screen::GetWidth());
+  const float h = static_cast<float>(engine::Screen::GetHeight());
+  if (w <= 0 || h <= 0) return;
+  native::webview::EdgeInsets insets;
+  insets.top = static_cast<int>((1 - maxY / h) * h);
+  insets.left = static_cast<int>(minX / w * w);
+  insets.bottom = static_cast<int>(minY / h * h);
+  insets.right = static_cast<int>((1 - maxX / w) * w);
+  view->SetEdgeInsets(insets);
+}
+
+void DefaultStartup::WebViewLoadComplete(native::webview::PageView& webView, bool /*success*/,
+                                         const std::string& /*errorMessage*/) {
+  webView.Show(true, native::webview::EdgeAnimation::None, 0.4f);
+}
+
 // ---- the socket error
 
 void DefaultStartup::ShowSocketError(const std::string& err_msg) {
@@ -716,6 +779,7 @@ void DefaultStartup::RemapReferences(const engine::ObjectRemap& remap) {
     remap.Apply(*ref);
   }
   remap.Apply(progressBar);
+  remap.Apply(webview);
 }
 
 void DefaultStartup::Register() {
@@ -744,6 +808,7 @@ void DefaultStartup::Register() {
       .Field("speedText", &D::speedText)
       .Field("patchText", &D::patchText)
       .Field("progressBar", &D::progressBar)
+      .Field("webview", &D::webview)
       .Field("startScene", &D::startScene)
       .Field("defaultLuaPath", &D::defaultLuaPath)
       .Field("patch_finish_report", &D::patch_finish_report)

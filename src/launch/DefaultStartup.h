@@ -24,6 +24,7 @@
 #include "launch/MainPkgUpdater.h"
 #include "launch/ResPkg.h"
 #include "launch/ServerlistManager.h"
+#include "native/webview/PageView.h"
 
 namespace kx {
 
@@ -56,6 +57,8 @@ class DefaultStartup : public engine::ScriptComponent,
   engine::Ref<engine::Text> updateErrorText;
   engine::Ref<engine::Text> shouldDownloadText;
   engine::Ref<engine::Text> socketErrorText;
+  // The page view that shows the bulletin.
+  engine::Ref<native::webview::PageView> webview;
   engine::Ref<engine::Text> maxVersionText;
   engine::Ref<engine::Text> curVersionText;
   engine::Ref<engine::Text> sizeText;
@@ -122,6 +125,11 @@ class DefaultStartup : public engine::ScriptComponent,
   bool BuildCDNDialog();
   void EnterGameScene();
   void UpdateServerlistComplete();
+  // Fits the bulletin's page view to its frame: its rect transform's corners on the screen through
+  // the world camera of the root canvas that holds maxVersionText, as insets from the screen edges.
+  void UpdateWebViewInsets();
+  // The bulletin page's load: shown with a fade over 0.4 s whatever the outcome.
+  void WebViewLoadComplete(native::webview::PageView& webView, bool success, const std::string& errorMessage);
   void UpdateResDownloadProgress(int type, const std::string& patch, std::int64_t curBytes, std::int64_t totalBytes,
                                  std::int64_t speed);
   // "{0:N}" of the size in MB above 1 MiB, in KB above 1 KiB, else in B.
@@ -167,6 +175,7 @@ class DefaultStartup : public engine::ScriptComponent,
   void OnDownloadServerlistNoUpdate() override;
 
   void Start() override;
+  void OnEnable() override;
   void OnDestroy() override;
   void RemapReferences(const engine::ObjectRemap& remap) override;
 
@@ -177,6 +186,7 @@ class DefaultStartup : public engine::ScriptComponent,
  private:
   engine::Task StartTask();
   engine::Task SplashTask();
+  engine::Task FollowWebView();
   static engine::Task AskForDownload(engine::Ref<DefaultStartup> self, std::int64_t totalBytes);
   void CloseSplash();
   void OnNodeToggled(std::size_t index, const std::string& url, bool on);

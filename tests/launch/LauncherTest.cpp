@@ -25,6 +25,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/core/Random.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -37,6 +40,7 @@
 #include "launch/ServerlistManager.h"
 #include "launch/StartupLanguageManager.h"
 #include "launch/UpdateManager.h"
+#include "native/webview/PageView.h"
 #include "native/zip/ZipWriter.h"
 #include "platform/SDKProxyManager.h"
 #include "resources/ResourceManager.h"
@@ -734,6 +738,44 @@ TEST_F(LauncherReactionsTest, MountingKeepsListOrderSkipsSoundBanksAndGoesOnAfte
   EXPECT_EQ(sdk->Count("\"selfEventName\":\"update_2\""), 1);
   EXPECT_EQ(sdk->Step(9000), 1);  // the server list follows
   EXPECT_EQ(DefaultStartup::respkgs.size(), 4u);
+}
+
+TEST_F(LauncherReactionsTest, TheBulletinPageViewFollowsItsFrameAndShowsAfterItsLoad) {
+  // An overlay canvas: world points are screen points. The frame covers (100, 50)-(900, 450) of a
+  // 1000 x 500 screen.
+  engine::Screen::SetSize(1000, 500);
+  GameObject* canvasObject = GameObject::Create("canvas");
+  engine::RectTransform::Require(canvasObject);
+  canvasObject->AddComponent<engine::Canvas>();
+  s->maxVersionText->GetTransform()->SetParent(canvasObject->GetTransform());
+  GameObject* frame = GameObject::Create("bulletin");
+  engine::RectTransform* rect = engine::RectTransform::Require(frame);
+  rect->SetParent(canvasObject->GetTransform(), false);
+  rect->SetAnchorMin({0, 0});
+  rect->SetAnchorMax({0, 0});
+  rect->SetPivot({0, 0});
+  rect->SetSizeDelta({800, 400});
+  rect->SetAnchoredPosition({100, 50});
+  auto* view = frame->AddComponent<native::webview::PageView>();
+  s->webview = view;
+  s->UpdateWebViewInsets();
+  EXPECT_EQ(view->GetEdgeInsets(), (native::webview::EdgeInsets{50, 100, 50, 100}));
+
+  // Enabled, the launcher follows the frame: a move is fitted on the next frame.
+  scene.camera->SetActive(true);
+  kxtest::Frame();
+  rect->SetAnchoredPosition({200, 100});
+  kxtest::Frame();
+  EXPECT_EQ(view->GetEdgeInsets(), (native::webview::EdgeInsets{0, 200, 100, 0}));
+
+  // The page shows after its load, failed or not.
+  EXPECT_FALSE(view->IsShown());
+  s->WebViewLoadComplete(*view, false, "404");
+  EXPECT_TRUE(view->IsShown());
+  // Once the page view is gone the follow task ends.
+  engine::Object::DestroyImmediate(frame);
+  kxtest::Frame();
+  EXPECT_EQ(log.Count(engine::LogType::Exception), 0);
 }
 
 TEST_F(LauncherReactionsTest, SocketErrorDialogAndItsConfirmation) {
