@@ -1,5 +1,6 @@
 #include "launch/BackgroundFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,11 +14,12 @@ BackgroundFileWriter::BackgroundFileWriter(int fd, std::uint32_t crc)
     : m_fd(fd), m_crc(crc), m_thread([this] { Main(); }) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
+  // What was received is written out first (at most kMaxQueued and a block), so a quit or a stop
+  // keeps every byte the download counted; a later start resumes from the file's end.
+  Flush();
   {
     std::lock_guard lock(m_mutex);
     m_stop = true;
-    m_queue.clear();
-    m_queued = 0;
   }
   m_wake.notify_all();
   m_room.notify_all();
@@ -56,7 +58,7 @@ void BackgroundFileWriter::Flush() {
   {
     std::unique_lock lock(m_mutex);
     m_room.wait(lock, [this] { return m_stop || m_queued < kMaxQueued || m_failed.load(); });
-    if (m_stop || m_failed.load()) {
+    if (m_failed.load()) {
       m_gathering.clear();  // nothing more reaches the file
       return;
     }
@@ -81,7 +83,7 @@ void BackgroundFileWriter::Main() {
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-    if (m_stop) return;
+    if (m_queue.empty()) return;  // stopped with everything written
     std::vector<std::uint8_t> block = std::move(m_queue.front());
     m_queue.pop_front();
     m_writing = true;
@@ -117,6 +119,57 @@ void BackgroundFileWriter::Main() {
     }
     m_room.notify_all();
   }
+}
+
+bool CrcOfWholeFile(int fd, std::uint32_t& crc) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const std::int64_t size = static_cast<std::int64_t>(st.st_size);
+  constexpr std::int64_t kMinPart = std::int64_t{8} << 20;  // smaller files are read by one thread
+  constexpr int kMaxParts = 4;
+  const int parts = static_cast<int>(std::clamp<std::int64_t>(size / kMinPart, 1, kMaxParts));
+  const std::int64_t step = (size + parts - 1) / parts;
+  struct Part {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    uLong crc = 0;
+    bool ok = false;
+  };
+  std::vector<Part> list(static_cast<std::size_t>(parts));
+  const auto work = [fd](Part& part) {
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    uLong value = ::crc32(0L, Z_NULL, 0);
+    std::int64_t at = part.offset;
+    std::int64_t left = part.length;
+    while (left > 0) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+      const ssize_t r = ::pread(fd, buffer.data(), want, at);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return;  // a read error, or a file cut short meanwhile
+      value = ::crc32(value, buffer.data(), static_cast<uInt>(r));
+      at += r;
+      left -= r;
+    }
+    part.crc = value;
+    part.ok = true;
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 0; i < parts; ++i) {
+    Part& part = list[static_cast<std::size_t>(i)];
+    part.offset = std::min(size, std::int64_t{i} * step);
+    part.length = std::min(size - part.offset, step);
+    if (i > 0) helpers.emplace_back(work, std::ref(part));
+  }
+  work(list[0]);
+  for (std::thread& t : helpers) t.join();
+  uLong whole = list[0].crc;
+  bool ok = list[0].ok;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    ok = ok && list[i].ok;
+    whole = ::crc32_combine(whole, list[i].crc, static_cast<z_off_t>(list[i].length));
+  }
+  if (ok) crc = static_cast<std::uint32_t>(whole);
+  return ok;
 }
 
 BackgroundWork::BackgroundWork(std::function<void()> work)

@@ -32,7 +32,7 @@ class BackgroundFileWriter {
   BackgroundFileWriter(int fd, std::uint32_t crc);
   BackgroundFileWriter(const BackgroundFileWriter&) = delete;
   BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
-  // Drops what is not written yet and joins the thread.
+  // Writes out everything handed over or gathered (unless a write failed), then joins the thread.
   ~BackgroundFileWriter();
 
   // Copies the bytes; false once a write has failed (nothing more is taken).
@@ -65,6 +65,10 @@ class BackgroundFileWriter {
   std::atomic<int> m_errno{0};
   std::thread m_thread;  // last: starts once everything above exists
 };
+
+// The CRC-32 of a whole file read from fd, its parts on a few threads and joined with
+// crc32_combine. False on a read error. Blocks: call it inside a BackgroundWork.
+bool CrcOfWholeFile(int fd, std::uint32_t& crc);
 
 class BackgroundWork {
  public:

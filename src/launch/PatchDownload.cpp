@@ -16,13 +16,13 @@
 #include "core/Logger.h"
 #include "engine/core/Stopwatch.h"
 #include "engine/http/WebRequest.h"
+#include "launch/BackgroundFile.h"
 #include "launch/SafeFiles.h"
 
 namespace kx {
 
 namespace {
 
-constexpr std::size_t kBuffer = std::size_t{1} << 20;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 std::int64_t FileLength(const std::string& path) {
@@ -40,11 +40,14 @@ std::optional<std::int64_t> ReadInt64(std::string_view text) {
 
 // The transfer state the receive callback shares with the task. The task's frame marks it stopped
 // when it is destroyed (the update stopped), so a callback still held by the HTTP layer writes
-// nothing after that.
+// nothing after that. Each GET's bytes reach the file through a writer of its own, off the main
+// thread; the task waits for it to drain before the next GET or the move into place.
 struct Transfer {
   PatchPtr patch;
   ListenerHandle<IUpdateListener> listener;
   int fd = -1;
+  std::unique_ptr<BackgroundFileWriter> writer;
+  bool writeFailureReported = false;
   bool stopped = false;
   std::int64_t contentLength = 0;
   std::int64_t startBytes = 0;
@@ -56,8 +59,15 @@ struct Transfer {
   int speedIndex = 0;
 
   void Close() {
+    writer.reset();  // its thread goes before the file it writes
     if (fd >= 0) ::close(fd);
     fd = -1;
+  }
+  void ReportWriteFailure() {
+    if (writeFailureReported) return;
+    writeFailureReported = true;
+    listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
+                    std::string("cannot write ") + patch->Path + ".tmp: " + std::strerror(writer->Errno()));
   }
   ~Transfer() { Close(); }
 
@@ -90,16 +100,9 @@ struct Transfer {
     const std::size_t room = static_cast<std::size_t>(std::max<std::int64_t>(contentLength - startBytes, 0));
     const bool overlong = n > room;
     n = std::min(n, room);
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t w = ::write(fd, data + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
-                                       std::string("cannot write ") + patch->Path + ".tmp: " + std::strerror(errno));
-        return false;
-      }
-      done += static_cast<std::size_t>(w);
+    if (!writer->Append(data, n)) {
+      ReportWriteFailure();
+      return false;
     }
     startBytes += static_cast<std::int64_t>(n);
     downloadedSize += static_cast<std::int64_t>(n);
@@ -193,15 +196,26 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
     for (;;) {
       if (transfer->startBytes >= transfer->contentLength) {
         // Only bytes on disk may take the patch's name.
-        const bool flushed = ::fsync(transfer->fd) == 0;
+        bool moved = false;
+        int failure = 0;
+        {
+          const int fd = transfer->fd;
+          const std::string from = partial;
+          const std::string to = patch->Path;
+          BackgroundWork work([&moved, &failure, fd, from, to] {
+            moved = ::fsync(fd) == 0 && ::rename(from.c_str(), to.c_str()) == 0;
+            failure = errno;
+          });
+          co_await engine::WaitUntil([&work] { return work.Done(); });
+        }
         transfer->Close();
         if (transfer->startBytes == transfer->contentLength) {
-          if (flushed && ::rename(partial.c_str(), patch->Path.c_str()) == 0) {
+          if (moved) {
             FlushDirectory(std::filesystem::path(patch->Path).parent_path().string());
             listener.Notify(&IUpdateListener::OnPatchDownloadFinish, patch->Name, patch->Size);
           } else {
             listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
-                                           "cannot move " + partial + ": " + std::strerror(errno));
+                            "cannot move " + partial + ": " + std::strerror(failure));
           }
         }
         break;
@@ -211,6 +225,8 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       request.SetRequestHeader("Accept-Encoding", "");
       transfer->requestStart = transfer->startBytes;
       transfer->answerChecked = false;
+      transfer->writer = std::make_unique<BackgroundFileWriter>(transfer->fd, 0);
+      transfer->writeFailureReported = false;
       engine::WebRequest* raw = &request;
       request.SetDownloadHandler(std::make_shared<engine::DownloadHandlerScript>(
           [transfer, raw](const std::uint8_t* data, std::size_t n) { return transfer->Receive(*raw, data, n); }));
@@ -226,6 +242,17 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
           windowBytes = transfer->startBytes;
         }
       }
+      // What reached the file is what counts: a failed write goes on from the file's end.
+      transfer->writer->Flush();
+      {
+        BackgroundFileWriter* writer = transfer->writer.get();  // the predicate owns nothing
+        co_await engine::WaitUntil([writer] { return writer->Drained(); });
+      }
+      if (transfer->writer->Failed()) {
+        transfer->ReportWriteFailure();
+        transfer->startBytes = std::max<std::int64_t>(FileLength(partial), 0);
+      }
+      transfer->writer.reset();
       if (!request.Error().empty()) {
         Logger::LogWarning("[UpdateManager] download:" + std::to_string(request.ResponseCode()) + " " + request.Error());
         report("GET:" + url, request.ResponseCode(), request.Error());
@@ -252,24 +279,22 @@ engine::Task PatchDownload::GenCrc(PatchPtr patch) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  std::vector<std::uint8_t> buffer(kBuffer);
-  uLong crc = ::crc32(0L, Z_NULL, 0);
-  engine::Stopwatch stopwatch = engine::Stopwatch::StartNew();
-  for (;;) {
-    const ssize_t r = ::read(fd, buffer.data(), buffer.size());
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      Logger::LogError("[UpdateManager] cannot read " + patch->Path + ": " + std::strerror(errno));
-      co_return;  // CurCrc stays 0: the file counts as damaged
-    }
-    if (r == 0) break;
-    crc = ::crc32(crc, buffer.data(), static_cast<uInt>(r));
-    if (stopwatch.ElapsedMilliseconds() >= 20) {
-      co_await engine::WaitForNextFrame();
-      stopwatch.Restart();
-    }
+  // Read on threads beside the frame, which goes on meanwhile.
+  std::uint32_t crc = 0;
+  bool read = false;
+  int failure = 0;
+  {
+    BackgroundWork work([&crc, &read, &failure, fd] {
+      read = CrcOfWholeFile(fd, crc);
+      failure = errno;
+    });
+    co_await engine::WaitUntil([&work] { return work.Done(); });
   }
-  patch->CurCrc = static_cast<std::uint32_t>(crc);
+  if (!read) {
+    Logger::LogError("[UpdateManager] cannot read " + patch->Path + ": " + std::strerror(failure));
+    co_return;  // CurCrc stays 0: the file counts as damaged
+  }
+  patch->CurCrc = crc;
 }
 
 }  // namespace kx

@@ -1,7 +1,8 @@
 #pragma once
 // One patch fetched whole from the delivery node chosen for patches: its size asked for with a HEAD,
 // the file resumed from its partial copy (Path + ".tmp") by ranged GETs, moved into place once
-// complete and flushed, then verified by CRC-32 in slices of about 20 ms a frame. The update runs
+// complete and flushed, then verified by CRC-32. Writes, the flush and the CRC run on threads beside
+// the frame, so no frame waits for the disk. The update runs
 // these tasks on its own component, one patch at a time; stopping the component's tasks releases
 // the request and closes the file.
 //

@@ -1,6 +1,6 @@
 // The file writer and the one-call worker that take download disk work off the main thread: bytes
 // land in order with the CRC of the whole file, a failing file stops taking bytes and says why, and
-// destroying either never hangs or loses track of its thread.
+// destroying the writer writes out what it was given.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -122,24 +122,23 @@ TEST_F(BackgroundFileTest, AFailingFileStopsTakingBytesAndKeepsTheCrcOfWhatItHol
   }
 }
 
-TEST_F(BackgroundFileTest, DestroyingDropsWhatIsNotWrittenAndReturns) {
-  const fs::path path = folder / "dropped.tmp";
+TEST_F(BackgroundFileTest, DestroyingWritesOutEverythingHandedOverOrGathered) {
+  // A quit or a stop right after the last chunk arrived: the file must hold every counted byte.
+  const fs::path path = folder / "quit.tmp";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
-  std::size_t handedOver = 0;
+  std::vector<std::uint8_t> expected;
   {
     BackgroundFileWriter writer(fd, 0);
-    std::vector<std::uint8_t> bytes(BackgroundFileWriter::kMaxQueued / 2, 1);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
+      // More than the queue bound in all, and a tail that is still being gathered.
+      std::vector<std::uint8_t> bytes(BackgroundFileWriter::kMaxQueued / 3 + 17, static_cast<std::uint8_t>(i));
       ASSERT_TRUE(writer.Append(bytes.data(), bytes.size()));
-      handedOver += bytes.size();
+      expected.insert(expected.end(), bytes.begin(), bytes.end());
     }
   }
   ::close(fd);
-  // Whatever got written is whole blocks from the start; the rest was dropped, not half written.
-  const std::uintmax_t length = fs::file_size(path);
-  EXPECT_LE(length, handedOver);
-  EXPECT_EQ(length % BackgroundFileWriter::kBlockSize, 0u);
+  EXPECT_TRUE(Read(path) == expected);
 }
 
 TEST(BackgroundWorkTest, TellsWhenTheCallReturnedAndWaitsForItWhenDestroyed) {
