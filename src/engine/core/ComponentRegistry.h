@@ -25,6 +25,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Exceptions.h"
+#include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector2.h"
@@ -188,6 +189,18 @@ struct FieldConverter<Quaternion> {
     m = Quaternion(q[0], q[1], q[2], q[3]);
   }
   static FieldValue Get(const Quaternion& m) { return std::vector<float>{m.x, m.y, m.z, m.w}; }
+};
+
+// A colour as three numbers (opaque) or four.
+template <>
+struct FieldConverter<Color> {
+  static constexpr ComponentFieldKind kind = ComponentFieldKind::Color;
+  static void Set(Color& m, const FieldValue& v) {
+    const auto* f = std::get_if<std::vector<float>>(&v);
+    if (f == nullptr || (f->size() != 3 && f->size() != 4)) detail::ThrowFieldValue("a colour", v);
+    m = {(*f)[0], (*f)[1], (*f)[2], f->size() == 4 ? (*f)[3] : 1.0f};
+  }
+  static FieldValue Get(const Color& m) { return std::vector<float>{m.r, m.g, m.b, m.a}; }
 };
 
 template <class U>
