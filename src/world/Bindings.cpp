@@ -1,23 +1,35 @@
 // The world presentation that scripts reach: the entities, the material variants, the grid map's
-// class-wide operations, the operation marks and the trajectories; the content classes (the
+// class-wide operations, the operation marks, the trajectories, the effects and the warning markers; the content classes (the
 // trajectory preview, the overhead bars' and the damage numbers' assets) are registered here too.
 
 #include "script/binding/Bind.h"
 #include "script/binding/Registrations.h"
 #include "world/DamageAsset.h"
+#include "world/EffectColor.h"
+#include "world/EffectManager.h"
+#include "world/EffectObject.h"
+#include "world/EffectWarningManager.h"
+#include "world/EffectWarningObject.h"
 #include "world/EntityAnimationEventReceiver.h"
 #include "world/EntityManager.h"
 #include "world/EntityObject.h"
+#include "world/HLightning.h"
+#include "world/KXEffectBase.h"
+#include "world/KXEffectBillboard.h"
+#include "world/KXEffectRester.h"
+#include "world/KXWeaponTrail.h"
+#include "world/MapManager.h"
 #include "world/MaterialManager.h"
 #include "world/MaterialObject.h"
-#include "world/MapManager.h"
-#include "world/MUDAsset.h"
 #include "world/ModelProcessAsset.h"
+#include "world/MUDAsset.h"
 #include "world/OperateManager.h"
-#include "world/TranformContraint.h"
+#include "world/SkillCircleAlert.h"
+#include "world/SkyBoxUtil.h"
 #include "world/TrajectoryManager.h"
 #include "world/TrajectoryObject.h"
 #include "world/TrajectoryPreview.h"
+#include "world/TranformContraint.h"
 
 namespace kx {
 
@@ -252,6 +264,79 @@ void BindTrajectories(lua::Binder& binder) {
       .Property("Transform", &T::GetTransform);
 }
 
+void BindEffects(lua::Binder& binder) {
+  using E = EffectObject;
+  using engine::GameObject;
+  using engine::Transform;
+  using engine::Vector3;
+  binder.Class<EffectManager>("EffectManager")
+      .Base<engine::Component>()
+      .StaticMethod("GetEffectObject", &EffectManager::GetEffectObject)
+      .StaticField("ENTITY_POOL_SIZE", &EffectManager::ENTITY_POOL_SIZE)
+      .StaticProperty("OnEffectComplete", &EffectManager::GetOnEffectComplete, &EffectManager::SetOnEffectComplete)
+      .StaticProperty("OnEffectPrepare", &EffectManager::GetOnEffectPrepare, &EffectManager::SetOnEffectPrepare)
+      .StaticProperty("OnEffectProcess", &EffectManager::GetOnEffectProcess, &EffectManager::SetOnEffectProcess);
+
+  binder.Class<E>("EffectObject")
+      .Property("Expired", &E::GetExpired, &E::SetExpired)
+      .Property("OwnerID", &E::GetOwnerID, &E::SetOwnerID)
+      .Property("EffectID", &E::GetEffectID, &E::SetEffectID)
+      .Method("SetModel", &E::SetModel)
+      .Method("SetPosition", Pick<void(float, float, float)>(&E::SetPosition))
+      .Overload(Pick<void(const Vector3&)>(&E::SetPosition))
+      .Overload(Pick<void(float, float)>(&E::SetPosition))
+      .Method("GetPosition", Pick<Vector3() const>(&E::GetPosition))
+      // x, y, z = effect:GetPosition(0, 0, 0): the out form.
+      .Overload([](E& self, float& x, float& y, float& z) { self.GetPosition(x, y, z); }, InOut<1, 2, 3>{})
+      .Method("SetAngle", Pick<void(int)>(&E::SetAngle))
+      .Overload(Pick<void(const engine::Quaternion&)>(&E::SetAngle))
+      .Method("SetScale", &E::SetScale)
+      .Method("SetParentAndXyz", Pick<void(float, float, float)>(&E::SetParentAndXyz))
+      .Overload(Pick<void(float, float, float, Transform*)>(&E::SetParentAndXyz))
+      .Overload(Pick<void(float, float, float, GameObject*)>(&E::SetParentAndXyz))
+      .Method("GetContainer", &E::GetContainer)
+      .Method("SetLifeTime", &E::SetLifeTime)
+      .Method("SetProcessTime", &E::SetProcessTime)
+      .Method("SetPrepareTime", &E::SetPrepareTime)
+      .Method("IsPrepare", &E::IsPrepare)
+      .Method("IsProcess", &E::IsProcess)
+      .Method("IsComplete", &E::IsComplete)
+      .Method("MovePath", &E::MovePath)
+      .Method("SetStartAndTarget", Pick<void(Transform*, Transform*)>(&E::SetStartAndTarget))
+      .Overload(Pick<void(GameObject*, GameObject*)>(&E::SetStartAndTarget))
+      .Method("Update", &E::Update)
+      .Method("Reset", &E::Reset);
+}
+
+void BindWarnings(lua::Binder& binder) {
+  using W = EffectWarningObject;
+  binder.Class<EffectWarningManager>("EffectWarningManager")
+      .Base<engine::Component>()
+      .StaticMethod("ShowWarning", &EffectWarningManager::ShowWarning)
+      .StaticMethod("ClearAll", &EffectWarningManager::ClearAll)
+      .StaticField("ENTITY_POOL_SIZE", &EffectWarningManager::ENTITY_POOL_SIZE);
+
+  // The templates by shape type, as an int-keyed table.
+  binder.Class<WarningSourceMap>("WarningSourceMap")
+      .Ctor<>()
+      .Method("get_Item", &WarningSourceMap::get_Item)
+      .Method("set_Item", &WarningSourceMap::set_Item)
+      .Method("ContainsKey", &WarningSourceMap::ContainsKey)
+      .Method("Remove", &WarningSourceMap::Remove)
+      .Method("Clear", &WarningSourceMap::Clear)
+      .Property("Count", &WarningSourceMap::GetCount);
+
+  binder.Class<W>("EffectWarningObject")
+      .Method("ShowWarning", &W::ShowWarning)
+      .Method("Update", &W::Update)
+      .Method("Complete", &W::Complete)
+      .Method("IsComplete", &W::IsComplete)
+      .Method("Reset", &W::Reset)
+      .Method("Destory", &W::Destory)
+      .Property("ShapeType", &W::GetShapeType, &W::SetShapeType)
+      .StaticProperty("WarningObject_Sources", &W::GetWarningObject_Sources, &W::SetWarningObject_Sources);
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -269,6 +354,18 @@ void RegisterWorldBindings(lua::Binder& binder) {
   MUDAsset::Register();
   DamageAsset::Register();
   BindTrajectories(binder);
+  HLightning::Register();
+  SkillCircleAlert::Register();
+  Kestrix::KXEffectBase::Register();
+  Kestrix::KXWeaponTrail::Register();
+  Kestrix::KXWeaponTrailController::Register();
+  Kestrix::KXEffectBillboard::Register();
+  Kestrix::KXEffectRester::Register();
+  EffectColor::Register();
+  SkyBoxUtil::Register();
+  ShaderCongregation::Register();
+  BindEffects(binder);
+  BindWarnings(binder);
 }
 
 }  // namespace kx

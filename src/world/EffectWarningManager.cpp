@@ -1,0 +1,108 @@
+#include "world/EffectWarningManager.h"
+
+#include <exception>
+#include <iterator>
+
+#include "engine/core/Log.h"
+
+namespace kx {
+
+namespace {
+
+struct WalkScope {
+  explicit WalkScope(bool& flag) : flag(flag) { flag = true; }
+  ~WalkScope() { flag = false; }
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+  bool& flag;
+};
+
+}  // namespace
+
+std::shared_ptr<EffectWarningObject> EffectWarningManager::ShowWarning(int shapeType, float x, float y, float z,
+                                                                       float rangeX, float rangeZ, float lifetime) {
+  std::shared_ptr<EffectWarningObject> marker;
+  std::vector<std::shared_ptr<EffectWarningObject>>& free = pool[shapeType];
+  const bool pooled = !free.empty();
+  if (pooled) {
+    marker = std::move(free.back());
+    free.pop_back();
+  } else {
+    EffectWarningManager* manager = Instance();
+    marker = std::make_shared<EffectWarningObject>(manager != nullptr ? manager->GetTransform() : nullptr);
+  }
+  try {
+    marker->ShowWarning(shapeType, x, y, z, rangeX, rangeZ, lifetime);
+  } catch (...) {
+    if (pooled) pool[shapeType].push_back(marker);
+    throw;
+  }
+  if (updateing) {
+    pending.push_back(marker);
+  } else {
+    activeEffects.push_back(marker);
+  }
+  return marker;
+}
+
+void EffectWarningManager::UpdateWarnings() {
+  if (updateing || activeEffects.empty()) return;
+  {
+    WalkScope walking(updateing);
+    std::size_t remaining = activeEffects.size();
+    auto node = activeEffects.begin();
+    while (remaining-- > 0 && node != activeEffects.end()) {
+      auto next = std::next(node);
+      const std::shared_ptr<EffectWarningObject> marker = *node;
+      try {
+        marker->Update();
+      } catch (const std::exception& e) {
+        engine::Log::Exception(e);
+      }
+      if (marker->IsComplete()) {
+        activeEffects.erase(node);
+        ProcessExpiredEffect(marker);
+      }
+      node = next;
+    }
+  }
+  for (std::size_t count = pending.size(); count > 0 && !pending.empty(); --count) {
+    activeEffects.push_back(std::move(pending.back()));
+    pending.pop_back();
+  }
+}
+
+void EffectWarningManager::ProcessExpiredEffect(const std::shared_ptr<EffectWarningObject>& marker) {
+  marker->Reset();
+  std::vector<std::shared_ptr<EffectWarningObject>>& free = pool[marker->GetShapeType()];
+  if (static_cast<int>(free.size()) < ENTITY_POOL_SIZE) {
+    free.push_back(marker);
+  } else {
+    engine::Log::Error("ProcessExpiredEffect  more...");
+  }
+}
+
+void EffectWarningManager::ClearAll() {
+  // No script runs inside the walk, so this never meets one; pending markers are live ones too.
+  std::vector<std::shared_ptr<EffectWarningObject>> live(activeEffects.begin(), activeEffects.end());
+  live.insert(live.end(), pending.begin(), pending.end());
+  activeEffects.clear();
+  pending.clear();
+  for (const auto& marker : live) {
+    ProcessExpiredEffect(marker);
+    marker->Destory();
+  }
+  for (auto& [shape, free] : pool) {
+    for (const auto& marker : free) marker->Destory();
+  }
+  EffectWarningObject::GetWarningObject_Sources()->Clear();
+}
+
+void EffectWarningManager::Clear() {
+  pool.clear();
+  activeEffects.clear();
+  pending.clear();
+  EffectWarningObject::GetWarningObject_Sources()->Clear();
+}
+
+}  // namespace kx
