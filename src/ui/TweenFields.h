@@ -1,13 +1,15 @@
 #pragma once
 // How templates and scenes write the tweens' and number images' list fields: a curve is a list of
 // key records {"time", "value", "inTangent", "outTangent"}; a key list is a list of {"value": n or
-// [x, y(, z)]}; a sprite list a list of {"sprite": reference}. Missing members read as 0 (or none).
+// [x, y(, z)]}; a sprite list a list of {"sprite": reference}; a gradient a list of
+// {"time", "value": [r, g, b, a]}, each record one colour key and one alpha key; a colour [r, g, b(, a)]. Missing members read as 0 (or none).
 
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Ref.h"
 #include "engine/math/AnimationCurve.h"
+#include "engine/math/Gradient.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Sprite.h"
@@ -57,6 +59,29 @@ inline std::vector<float> Floats(const engine::FieldValue& v) {
   std::vector<float> out;
   for (const auto& n : Values(v)) out.push_back(At(n, 0));
   return out;
+}
+
+// A colour written as [r, g, b(, a)]; alpha 1 when left out.
+inline engine::Color ColorValue(const engine::FieldValue& v) {
+  const auto* c = std::get_if<std::vector<float>>(&v);
+  if (c == nullptr) return engine::Color::White();
+  return engine::Color(At(*c, 0), At(*c, 1), At(*c, 2), c->size() > 3 ? (*c)[3] : 1.0f);
+}
+
+inline engine::Gradient Gradient(const engine::FieldValue& v) {
+  std::vector<engine::GradientColorKey> colors;
+  std::vector<engine::GradientAlphaKey> alphas;
+  const auto records = engine::detail::FieldRecordList(v);
+  const auto values = Values(v);
+  for (std::size_t i = 0; i < records.size() && i < values.size(); ++i) {
+    const float time = Number(records[i], "time");
+    const std::vector<float>& c = values[i];
+    colors.emplace_back(engine::Color(At(c, 0), At(c, 1), At(c, 2)), time);
+    alphas.emplace_back(c.size() > 3 ? c[3] : 1.0f, time);
+  }
+  engine::Gradient g;
+  g.SetKeys(std::move(colors), std::move(alphas));
+  return g;
 }
 
 inline std::vector<engine::Ref<engine::Sprite>> Sprites(const engine::FieldValue& v) {
