@@ -10,6 +10,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Color32.h"
 #include "engine/core/Object.h"
+#include "engine/math/Rect.h"
 
 namespace engine {
 
@@ -35,6 +36,17 @@ class Texture2D : public Object {
   // Throws ArgumentException when the count is not width * height.
   void SetPixels32(std::vector<Color32> pixels);
   void Apply() {}
+
+  // Resizes to width x height (sides checked as in the constructor), all pixels transparent black.
+  void Reinitialize(int width, int height);
+
+  // Packs the textures into this one, which grows from its current size (doubling a side at a
+  // time, the shorter first) up to maximumAtlasSize on each side; when they do not fit at the
+  // largest size, all are scaled down by halves (nearest pixel) until they do. Gives each
+  // texture's place as fractions of the final size, in input order; a null or destroyed texture
+  // gets the zero rectangle, and so do all when they cannot be placed even at one pixel each. The pixels outside the packed
+  // textures are transparent black. Nothing is uploaded, so every texture stays readable.
+  std::vector<Rect> PackTextures(std::span<Texture2D* const> textures, int padding, int maximumAtlasSize = 2048);
 
  private:
   int m_width;
