@@ -1,6 +1,8 @@
 // The canvas-rebuild pass over a panel of 1,000 grey number images (up to six digits each, ten
-// digit sprites on one texture) whose numbers all change every frame, so every one rebuilds its
-// mesh; against it, the same pass over the same canvas with nothing dirty. Reports nanoseconds per
+// digit sprites on one texture) and 500 image masks (cooldown fills, half of them split across and
+// half upwards, drawing their remaining part tinted) whose numbers and mask values all change every
+// frame, so every one rebuilds its mesh; against it, the same pass over the same canvas with
+// nothing dirty. Reports nanoseconds per
 // frame for both and how many times the clean pass the dirty one takes. The two alternate which
 // runs first, so neither always meets a warm or a cold machine.
 
@@ -18,6 +20,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "ui/UIImageMask.h"
 #include "ui/UINumberImage.h"
 
 namespace {
@@ -25,10 +28,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kImages = 1000;
+constexpr int kMasks = 500;
 constexpr int kFrames = 200;
 
 struct Scene {
   std::vector<kx::UINumberImage*> images;
+  std::vector<kx::UIImageMask*> masks;
 };
 
 Scene& Build() {
@@ -56,6 +61,21 @@ Scene& Build() {
       image->SetNumber(i);
       s->images.push_back(image);
     }
+    engine::Sprite* fill = engine::Sprite::Create(engine::Object::New<engine::Texture2D>(64, 64), engine::Rect(0, 0, 64, 64));
+    for (int i = 0; i < kMasks; ++i) {
+      engine::GameObject* go = engine::GameObject::Create("mask");
+      engine::RectTransform* rt = engine::RectTransform::Require(go);
+      rt->SetParent(canvas->GetTransform(), false);
+      rt->SetSizeDelta({40, 40});
+      rt->SetAnchoredPosition({static_cast<float>((i % 25) * 44 - 550), static_cast<float>((i / 25) * 44 - 440)});
+      auto* mask = go->AddComponent<kx::UIImageMask>();
+      mask->SetSprite(fill);
+      mask->m_maskType = i % 2 == 0 ? kx::UIImageMask::MaskType::Horizontal : kx::UIImageMask::MaskType::Vertical;
+      mask->m_maskColor = engine::Color(0.3f, 0.3f, 0.3f, 0.8f);
+      mask->SetMask(true);
+      mask->SetMaskValue(i % 100);
+      s->masks.push_back(mask);
+    }
     engine::Canvas::ForceUpdateCanvases();
     return s;
   }();
@@ -67,11 +87,12 @@ double RunDirty(int& frame, std::uint64_t& checksum) {
   double seconds = 0;
   for (int f = 0; f < kFrames; ++f, ++frame) {
     for (int i = 0; i < kImages; ++i) s.images[i]->SetNumber((frame * 7919 + i * 104729) % 1000000);
+    for (int i = 0; i < kMasks; ++i) s.masks[i]->SetMaskValue((frame + i) % 101);
     const auto start = Clock::now();
     engine::Canvas::ForceUpdateCanvases();
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  checksum += s.images.back()->GetRebuildCount();
+  checksum += s.images.back()->GetRebuildCount() + s.masks.back()->GetRebuildCount();
   return seconds;
 }
 
@@ -83,11 +104,11 @@ double RunClean(std::uint64_t& checksum) {
     engine::Canvas::ForceUpdateCanvases();
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  checksum += s.images.front()->GetRebuildCount();
+  checksum += s.images.front()->GetRebuildCount() + s.masks.front()->GetRebuildCount();
   return seconds;
 }
 
-void BM_NumberImageRebuild(benchmark::State& state) {
+void BM_NumberImageAndMaskRebuild(benchmark::State& state) {
   int frame = 1;
   std::uint64_t checksum = 0;
   double dirtySeconds = 0;
@@ -110,11 +131,11 @@ void BM_NumberImageRebuild(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.counters["dirty_ns"] = benchmark::Counter(dirtySeconds / frames * 1e9);
   state.counters["clean_ns"] = benchmark::Counter(cleanSeconds / frames * 1e9);
-  // How many times the clean pass's time the pass that rebuilds every image takes.
+  // How many times the clean pass's time the pass that rebuilds every image and mask takes.
   state.counters["dirty_over_clean"] = benchmark::Counter(dirtySeconds / cleanSeconds);
 }
 
-BENCHMARK(BM_NumberImageRebuild)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberImageAndMaskRebuild)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The interface widgets that scripts reach: the grey and draw-nothing states of images, grey texts,
-// the texts' time-format switch, number images and sprite quads, the panel framework (UIManager and
-// the panels' LuaUIBehaviour), the component curve tweens, the model preview, buttons, toggles,
-// the touch listener, the tutorial guide, paged scrolling and the virtualised list.
+// the texts' time-format switch, number images, image masks, sheet animations, atlases and sprite
+// quads, the panel framework (UIManager and the panels' LuaUIBehaviour), the component curve tweens,
+// the model preview, buttons, toggles, the touch listener, the tutorial guide, paged scrolling and
+// the virtualised list.
 
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "core/Exceptions.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/core/ComponentRegistry.h"
+#include "ui/Atlas.h"
 #include "ui/ComponentAlphaTween.h"
 #include "ui/ComponentCurveAsset.h"
 #include "ui/ComponentPositionTween.h"
@@ -20,6 +22,8 @@
 #include "ui/CustomInputModule.h"
 #include "ui/Delay.h"
 #include "ui/Empty4Raycast.h"
+#include "ui/FlowLightUtil.h"
+#include "ui/ImageAnimation.h"
 #include "ui/ImageSprite.h"
 #include "ui/ParticleMask.h"
 #include "ui/EventTriggerListener.h"
@@ -32,10 +36,13 @@
 #include "ui/SimpleTween.h"
 #include "ui/TweenFields.h"
 #include "ui/TweenBezier.h"
+#include "ui/TweenMaterial.h"
 #include "ui/TweenSprite.h"
 #include "ui/TweenTransform.h"
 #include "ui/UICutout.h"
 #include "ui/UIImage.h"
+#include "ui/UIImageMask.h"
+#include "ui/UIRawImageAnimation.h"
 #include "ui/UINumberImage.h"
 #include "ui/UIParticleScale.h"
 #include "ui/UISprite.h"
@@ -487,6 +494,30 @@ void BindScrollWidgets(lua::Binder& binder) {
 
 // Scenes and templates create the tweens and widgets by class name; the scripts reach only the
 // component tweens and the model preview.
+// A sprite or a texture where either is taken; anything else counts as nothing.
+engine::Sprite* AsSprite(engine::Object* o) { return dynamic_cast<engine::Sprite*>(o); }
+engine::Texture2D* AsTexture(engine::Object* o) { return dynamic_cast<engine::Texture2D*>(o); }
+
+void BindAtlases(lua::Binder& binder) {
+  engine::DataAsset::RegisterClass<Kestrix::Atlas>();
+  using A = Kestrix::Atlas;
+  binder.Class<A>("Kestrix.Atlas")
+      .Base<engine::DataAsset>()
+      .Method("get_Item", [](const A& self, std::string_view name) { return self.GetSprite(name); })
+      .Method("GetSprite", &A::GetSprite)
+      .Property("spriteList", [](const A& self) { return self.spriteList; },
+                [](A& self, std::vector<engine::Ref<engine::Sprite>> list) { self.spriteList = std::move(list); });
+  using D = DynamicAtlas;
+  // The overloads differ by the kind of object only, so one entry tells them apart.
+  binder.Class<D>("DynamicAtlas")
+      .Ctor<>()
+      .Method("AddTexture", [](D& self, engine::Object* o) { AsSprite(o) ? self.AddTexture(AsSprite(o)) : self.AddTexture(AsTexture(o)); })
+      .Method("Generate", &D::Generate)
+      .Method("GetMainTexture", &D::GetMainTexture)
+      .Method("GetRect", [](const D& self, engine::Object* o) { return AsSprite(o) ? self.GetRect(AsSprite(o)) : self.GetRect(AsTexture(o)); })
+      .Method("Destory", &D::Destory);
+}
+
 void RegisterTweenComponents() {
   engine::DataAsset::RegisterClass<ComponentCurveAsset>();
   engine::ComponentRegistry::Register<ComponentTween>()
@@ -505,6 +536,7 @@ void RegisterTweenComponents() {
   TweenTransform::Register();
   TweenSprite::Register();
   TweenBezier::Register();
+  TweenMaterial::Register();
   SimpleTween::Register();
   RichCDControl::Register();
   Delay::Register();
@@ -519,6 +551,12 @@ void RegisterUiBindings(lua::Binder& binder) {
   UIImage::Register();
   UIText::Register();
   UINumberImage::Register();
+  UIImageMask::Register();
+  UIRawImageMask::Register();
+  UIRawImageAnimation::Register();
+  // Set up in the editor only: registered, not bound.
+  ImageAnimation::Register();
+  FlowLightUtil::Register();
   UISprite::Register();
   ImageSprite::Register();
   UICutout::Register();
@@ -552,6 +590,24 @@ void RegisterUiBindings(lua::Binder& binder) {
   binder.Class<UINumberImage>("UINumberImage")
       .Base<UIImage>()
       .Property("Number", &UINumberImage::GetNumber, &UINumberImage::SetNumber);
+  binder.Class<UIImageMask>("UIImageMask")
+      .Base<UIImage>()
+      .Property("Mask", &UIImageMask::GetMask, &UIImageMask::SetMask)
+      .Property("MaskValue", &UIImageMask::GetMaskValue, &UIImageMask::SetMaskValue);
+  binder.Class<UIRawImageMask>("UIRawImageMask")
+      .Base<engine::RawImage>()
+      .Property("Gray", &UIRawImageMask::GetGray, &UIRawImageMask::SetGray)
+      .Property("MaskValue", &UIRawImageMask::GetMaskValue, &UIRawImageMask::SetMaskValue);
+  using A = UIRawImageAnimation;
+  binder.Class<A>("UIRawImageAnimation")
+      .Base<engine::RawImage>()
+      .Property("Gray", &A::GetGray, &A::SetGray)
+      .Property("FrameSize", &A::GetFrameSize, &A::SetFrameSize)
+      .Property("FrameCount", &A::GetFrameCount, &A::SetFrameCount)
+      .Property("FPS", &A::GetFPS, &A::SetFPS)
+      .Property("Loop", &A::GetLoop, &A::SetLoop)
+      .Property("Play", &A::GetPlay, &A::SetPlay)
+      .Property("CurFrameIndex", &A::GetCurFrameIndex, &A::SetCurFrameIndex);
   binder.Class<UISprite>("UISprite")
       .Base<engine::Component>()
       .Method("Start", [](UISprite& self) { self.Start(); })
@@ -569,6 +625,7 @@ void RegisterUiBindings(lua::Binder& binder) {
   BindToggles(binder);
   BindTouch(binder);
   BindScrollWidgets(binder);
+  BindAtlases(binder);
 }
 
 }  // namespace kx

@@ -4,6 +4,8 @@
 // material of the panels reads as "grey". An image switched to draw nothing builds its empty mesh
 // once and then ignores changes of colour, sprite or material until it is switched back.
 
+#include <cstdint>
+
 #include "engine/ui/Image.h"
 
 namespace kx {
@@ -33,6 +35,10 @@ class UIImage : public engine::Image {
 
  protected:
   void OnPopulateMesh(engine::UIMesh& mesh) override;
+  // Where a sprite is drawn (xMin, yMin, xMax, yMax) in the pixel-adjusted rect widened count
+  // times around its pivot, with the sprite's aspect kept when the image preserves it; the
+  // sprite's padding trims the edges only with usePadding.
+  engine::Vector4 GetDrawingRect(const engine::Sprite* sprite, std::int32_t count, bool usePadding) const;
 
   bool m_gray = false;
 

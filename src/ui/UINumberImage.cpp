@@ -28,39 +28,10 @@ void UINumberImage::OnEnable() {
   UIImage::OnEnable();
 }
 
-engine::Vector4 UINumberImage::DigitRect(const engine::Sprite* sprite, std::int32_t count) const {
-  const float c = static_cast<float>(count);
-  const engine::Vector4 padding = sprite != nullptr ? sprite->GetPadding() : engine::Vector4::Zero();
-  const engine::Vector2 size = sprite != nullptr ? sprite->GetRect().Size() * c : engine::Vector2::Zero();
-  engine::Rect r = GetPixelAdjustedRect();
-  r.width *= c;
-  r.x *= c;
-  const float W = std::round(size.x);
-  const float H = std::round(size.y);
-  // A sprite without pixels has no padding to speak of: the whole rectangle.
-  const engine::Vector4 v = (W > 0.0f && H > 0.0f)
-                                ? engine::Vector4(padding.x / W, padding.y / H, (W - padding.z) / W, (H - padding.w) / H)
-                                : engine::Vector4(0.0f, 0.0f, 1.0f, 1.0f);
-  if (GetPreserveAspect() && size.x > 0.0f && size.y > 0.0f) {
-    const float ratio = size.x / size.y;
-    const engine::Vector2 pivot = GetRectTransform()->GetPivot();
-    if (ratio > r.width / r.height) {
-      const float h0 = r.height;
-      r.height = r.width / ratio;
-      r.y += (h0 - r.height) * pivot.y;
-    } else {
-      const float w0 = r.width;
-      r.width = r.height * ratio;
-      r.x += (w0 - r.width) * pivot.x;
-    }
-  }
-  return {r.x + r.width * v.x, r.y + r.height * v.y, r.x + r.width * v.z, r.y + r.height * v.w};
-}
-
 void UINumberImage::AddDigit(engine::UIMesh& mesh, std::int32_t digit, std::int32_t index) {
   const engine::Sprite* sprite =
       digit >= 0 && static_cast<std::size_t>(digit) < m_numberSprites.size() ? m_numberSprites[digit].Get() : nullptr;
-  const engine::Vector4 d = DigitRect(sprite, m_numberCount);
+  const engine::Vector4 d = GetDrawingRect(sprite, m_numberCount, true);
   const engine::Vector4 uv = sprite != nullptr ? sprite->GetOuterUV() : engine::Vector4::Zero();
   const engine::Color32 color = VertexColor();
   const float w = (d.z - d.x) / static_cast<float>(m_numberCount);

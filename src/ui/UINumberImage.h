@@ -38,7 +38,6 @@ class UINumberImage : public UIImage {
 
  private:
   void AddDigit(engine::UIMesh& mesh, std::int32_t digit, std::int32_t index);
-  engine::Vector4 DigitRect(const engine::Sprite* sprite, std::int32_t count) const;
 
   std::int32_t m_number = 0;
   std::int32_t m_numberCount = 1;

@@ -41,6 +41,9 @@ class Sprite : public Object {
   // Texture coordinates (xMin, yMin, xMax, yMax) of the rectangle, and of its part inside the border.
   Vector4 GetOuterUV() const;
   Vector4 GetInnerUV() const;
+  // The separate alpha texture of a sprite whose texture format has no alpha channel; null for most.
+  Texture2D* GetAlphaTexture() const { return m_alphaTexture.Get(); }
+  void SetAlphaTexture(Texture2D* texture) { m_alphaTexture = texture; }
 
  private:
   Ref<Texture2D> m_texture;
@@ -48,6 +51,7 @@ class Sprite : public Object {
   Vector2 m_pivot;
   float m_pixelsPerUnit;
   Vector4 m_border;
+  Ref<Texture2D> m_alphaTexture;
 };
 
 }  // namespace engine
