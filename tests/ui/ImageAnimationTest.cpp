@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
@@ -267,11 +268,13 @@ TEST_F(ImageAnimationTest, FlowLightGivesTheImageItsOwnMaterial) {
     EXPECT_EQ(mat->GetTexture("_MainTex").Get(), texture);
     EXPECT_EQ(mat->GetTexture("_AlphaTex").Get(), c.alpha ? alpha : nullptr);
 
-    // Destroyed with its component, and taken off the image.
+    // Destroyed with its component, and taken off the image (seen through a handle: the
+    // material's memory is gone).
+    const engine::Ref<engine::Material> held = mat;
     engine::Object::Destroy(light);
     Frames(1, 0.125f);
     EXPECT_EQ(image->GetMaterial(), nullptr);
-    EXPECT_FALSE(engine::Object::IsAlive(mat));
+    EXPECT_EQ(held.Get(), nullptr);
   }
 
   // On a text graphic it does nothing.
