@@ -129,7 +129,9 @@ TEST_F(BrokenContentTest, AScriptErrorOrAnUnreadableLevelEndsTheRoadAtOnceWithEx
     ASSERT_TRUE(app.Outcome().has_value());
     EXPECT_NE(app.Outcome()->reason.find(c.reason), std::string::npos) << app.Outcome()->reason;
     EXPECT_TRUE(log.Contains("kxclient: road failed (exit code 1): "));
-    if (c.damageScene) EXPECT_FALSE(log.Contains("level training loaded"));
+    if (c.damageScene) {
+      EXPECT_FALSE(log.Contains("level training loaded"));
+    }
     server.Stop();
     engine::Engine::Reset();
     kx::SingletonRegistry::ResetAllForTests();

@@ -609,7 +609,9 @@ PlayingID SoundEngine::PostEvent(UniqueID eventID, GameObjectID gameObject, std:
         }
         while (nextPlayingID_ == kInvalidPlayingID || playing_.count(nextPlayingID_) != 0) ++nextPlayingID_;
         playing = nextPlayingID_++;
-        PlayingInstance instance{eventID, gameObject};
+        PlayingInstance instance;
+        instance.eventID = eventID;
+        instance.gameObject = gameObject;
         instance.flags = flags;
         instance.externalSources = std::move(externalSources);
         playing_.emplace(playing, std::move(instance));

@@ -266,7 +266,9 @@ TEST_F(WebRequestScriptedTest, RedirectsAreFollowedUpToTheLimitKeepingOnlyTheFin
     request->SetRedirectLimit(c.limit);
     ASSERT_TRUE(RunToEnd(*request));
     EXPECT_EQ(request->GetResult() == WebRequest::Result::Success, c.ok) << request->Error();
-    if (!c.ok) EXPECT_TRUE(request->IsNetworkError());
+    if (!c.ok) {
+      EXPECT_TRUE(request->IsNetworkError());
+    }
   }
 }
 
