@@ -11,6 +11,7 @@
 #include "launch/CollectionContants.h"
 #include "launch/CollectionManager.h"
 #include "launch/DefaultStartup.h"
+#include "launch/GameLauncher.h"
 #include "launch/ServerlistManager.h"
 #include "launch/Startup.h"
 #include "launch/StartupLanguageManager.h"
@@ -25,6 +26,9 @@ void RegisterLaunchBindings(lua::Binder& binder) {
   StartupLanguageManager::Register();
   AppConfigManager::Register();
   Startup::Register();
+  GameLauncher::Register();
+  DesignContentScale::Register();
+  ProcessControl::Register();
   ServerlistManager::Register();
   ActivityManager::Register();
   AppRepair::Register();
