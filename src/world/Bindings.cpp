@@ -1,9 +1,13 @@
 // The world presentation that scripts reach: the entities, the material variants, the grid map's
-// class-wide operations, the operation marks, the trajectories, the effects and the warning markers; the content classes (the
-// trajectory preview, the overhead bars' and the damage numbers' assets) are registered here too.
+// class-wide operations, the operation marks, the trajectories, the effects and the warning markers,
+// the camera manager, shakes and the chapter carousel; the content classes (the trajectory preview,
+// the overhead bars' and the damage numbers' assets, the shake presets) are registered here too.
 
 #include "script/binding/Bind.h"
 #include "script/binding/Registrations.h"
+#include "world/CameraAroundBall.h"
+#include "world/CameraManager.h"
+#include "world/CameraShake.h"
 #include "world/DamageAsset.h"
 #include "world/EffectColor.h"
 #include "world/EffectManager.h"
@@ -337,6 +341,45 @@ void BindWarnings(lua::Binder& binder) {
       .StaticProperty("WarningObject_Sources", &W::GetWarningObject_Sources, &W::SetWarningObject_Sources);
 }
 
+void BindCamera(lua::Binder& binder) {
+  using M = CameraManager;
+  using B = CameraAroundBall;
+  binder.Class<M>("CameraManager")
+      .Base<engine::Component>()
+      .StaticMethod("ShowCamera", &M::ShowCamera)
+      .StaticMethod("SwitchReady", &M::SwitchReady)
+      .StaticMethod("SwitchComplete", &M::SwitchComplete)
+      .StaticMethod("OpenLayer", &M::OpenLayer)
+      .StaticMethod("HideLayer", &M::HideLayer)
+      .StaticMethod("SetAnimatoinName", &M::SetAnimatoinName)
+      .StaticMethod("PlayEnterAnimaton", &M::PlayEnterAnimaton)
+      .StaticMethod("PlayResuleAnimation", &M::PlayResuleAnimation)
+      .StaticMethod("Shake", &M::Shake)
+      .StaticMethod("ShakeUI", &M::ShakeUI);
+  binder.Enum<M::QualityTypes>("CameraManager.QualityTypes")
+      .Value("Low", M::QualityTypes::Low)
+      .Value("Medium", M::QualityTypes::Medium)
+      .Value("High", M::QualityTypes::High);
+
+  binder.Class<CameraShake>("CameraShake")
+      .Base<engine::Component>()
+      .Method("Shake", &CameraShake::Shake)
+      .Method("UpdateShakeTwo", &CameraShake::UpdateShakeTwo);
+
+  binder.Class<B>("CameraAroundBall")
+      .Base<engine::Component>()
+      .Method("RegisterRotateComplete",
+              [](B& self, B::CameraRotateComplete::Function callBack, B::CameraRotateHalf::Function halfCallBack) {
+                self.RegisterRotateComplete(std::move(callBack), std::move(halfCallBack));
+              })
+      .Method("Init", &B::Init)
+      .Method("SetPointerUpValue", &B::SetPointerUpValue)
+      .Method("SetDragLength", &B::SetDragLength)
+      .Field("speed", &B::speed)
+      .Field("onechapterAngle", &B::onechapterAngle)
+      .Field("m_oneChapterTime", &B::m_oneChapterTime);
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -366,6 +409,9 @@ void RegisterWorldBindings(lua::Binder& binder) {
   ShaderCongregation::Register();
   BindEffects(binder);
   BindWarnings(binder);
+  CameraShake::Register();
+  CameraAroundBall::Register();
+  BindCamera(binder);
 }
 
 }  // namespace kx

@@ -3,28 +3,12 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/ComponentRegistry.h"
+#include "world/CurveJson.h"
 #include "ui/TweenFields.h"
 
 namespace kx {
 
 namespace {
-
-// [[time, value, inTangent, outTangent], ...]; false when it is not of that shape.
-bool ReadCurve(const rapidjson::Value& v, engine::AnimationCurve& out) {
-  if (!v.IsArray()) return false;
-  std::vector<engine::Keyframe> keys;
-  for (const auto& key : v.GetArray()) {
-    if (!key.IsArray() || key.Size() < 2) return false;
-    float k[4] = {0, 0, 0, 0};
-    for (rapidjson::SizeType i = 0; i < key.Size() && i < 4; ++i) {
-      if (!key[i].IsNumber()) return false;
-      k[i] = key[i].GetFloat();
-    }
-    keys.emplace_back(k[0], k[1], k[2], k[3]);
-  }
-  out = engine::AnimationCurve(std::move(keys));
-  return true;
-}
 
 void ReadCurves(const rapidjson::Document& doc, const char* name, std::vector<engine::AnimationCurve>& out) {
   if (!doc.HasMember(name) || !doc[name].IsArray()) return;
