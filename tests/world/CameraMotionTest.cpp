@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Exceptions.h"
@@ -16,6 +17,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceTestSupport.h"
 #include "script/binding/LuaEnv.h"
 #include "support/TestSupport.h"
 #include "world/CameraAroundBall.h"
@@ -198,6 +201,47 @@ TEST_F(CameraShakeTest, AnIndexOutsideThePresetsOrAMissingPresetIsRefusedAndChan
   EXPECT_NE(r[1].ToString().find("no preset 7"), std::string::npos) << r[1].ToString();
   EXPECT_EQ(r[2].ToDouble(), 1);
   EXPECT_EQ(shake->GetRunShakeID(), 1);
+}
+
+// Presets are data records of a bundle, named by a shaker template's list.
+class ShakePresetBundleTest : public kxtest::ResourceTest {};
+
+TEST_F(ShakePresetBundleTest, ATemplateShakesWithThePresetsItsBundleHolds) {
+  CameraShake::Register();
+  engine::AssetBundleBuilder b("camera/shakes");
+  b.AddData("camera/hit.data",
+            R"({"curvePositionX": [[0, 0, 4, 4], [0.5, 2, 0, 0], [1, 0, -4, -4]], "curveRotationZ": [[0, 3]],
+                "totleTime": 0.5, "style_id": 0})",
+            "ShakeCurveAsset", "hit");
+  b.AddData("camera/quake.data", R"({"curvePositionY": [[0, 0], [1, 0.5]], "totleTime": 1.5, "style_id": 2})",
+            "ShakeCurveAsset", "quake");
+  b.AddTemplate("camera/shaker.template", R"({"components": [{"class": "CameraShake", "fields": {
+                  "m_shakeCurveAssets": [{"asset": {"$asset": "camera/hit.data", "type": "ShakeCurveAsset"}},
+                                         {"asset": {"$asset": "camera/quake.data", "type": "ShakeCurveAsset"}}],
+                  "Force": 2}}]})",
+                "shaker");
+  AddBundle(b);
+  Start();
+  auto* templ = kx::ResourceManager::LoadAsset<GameObject>("camera/shakes", "shaker");
+  ASSERT_NE(templ, nullptr);
+  GameObject* shaker = engine::Object::Instantiate(templ);
+  CameraShake* shake = shaker->GetComponent<CameraShake>();
+  ASSERT_NE(shake, nullptr);
+  ASSERT_EQ(shake->m_shakeCurveAssets.size(), 2u);
+  const ShakeCurveAsset* hit = shake->m_shakeCurveAssets[0].Get();
+  const ShakeCurveAsset* quake = shake->m_shakeCurveAssets[1].Get();
+  ASSERT_NE(hit, nullptr);
+  ASSERT_NE(quake, nullptr);
+  EXPECT_EQ(hit->totleTime, 0.5f);
+  EXPECT_EQ(hit->style_id, 0);
+  EXPECT_EQ(hit->curvePositionX.GetLength(), 3);
+  EXPECT_EQ(hit->curveRotationZ.Evaluate(0.7f), 3.0f);
+  EXPECT_EQ(hit->curvePositionY.GetLength(), 0);
+  EXPECT_EQ(quake->style_id, 2);
+  EXPECT_EQ(shake->Force, 2.0f);
+  shake->Shake(1);
+  EXPECT_TRUE(shake->IsCode());
+  EXPECT_EQ(shake->GetShakeDir(), Vector3(0.0f, 0.5f, 0.0f));
 }
 
 // The carousel: "Rotation" turned about x; callbacks recorded with the frame they came in.
