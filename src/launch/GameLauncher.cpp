@@ -20,6 +20,7 @@
 #include "script/LuaConfigManager.h"
 #include "script/LuaLauncher.h"
 #include "ui/UIManager.h"
+#include "world/CameraManager.h"
 #include "world/DamageManager.h"
 #include "world/EffectManager.h"
 #include "world/EffectWarningManager.h"
@@ -55,8 +56,8 @@ const std::vector<std::string_view>& GameLauncher::WorldManagers() {
       SoundKitManager::StaticClassName,   EffectWarningManager::StaticClassName, EffectManager::StaticClassName,
       EntityManager::StaticClassName,     OperateManager::StaticClassName,       MaterialManager::StaticClassName,
       NetworkManager::StaticClassName,    NetObjectManager::StaticClassName,     TrajectoryManager::StaticClassName,
-      LuaNetworkManager::StaticClassName, DamageManager::StaticClassName,        MUDManager::StaticClassName,
-      EntityUIManager::StaticClassName,   MapManager::StaticClassName};
+      LuaNetworkManager::StaticClassName, CameraManager::StaticClassName,        DamageManager::StaticClassName,
+      MUDManager::StaticClassName,        EntityUIManager::StaticClassName,      MapManager::StaticClassName};
   return names;
 }
 
@@ -71,8 +72,8 @@ engine::Task GameLauncher::StartTask() {
   // No time limit: the tables load one a frame and a loader that throws still counts as done.
   while (!ConfigManager::isDone()) co_await engine::WaitForNextFrame();
   CreateInOrder<SoundKitManager, EffectWarningManager, EffectManager, EntityManager, OperateManager, MaterialManager,
-                NetworkManager, NetObjectManager, TrajectoryManager, LuaNetworkManager, DamageManager, MUDManager,
-                EntityUIManager, MapManager>();
+                NetworkManager, NetObjectManager, TrajectoryManager, LuaNetworkManager, CameraManager, DamageManager,
+                MUDManager, EntityUIManager, MapManager>();
   co_await engine::WaitForNextFrame();
   GameReady();
 }
