@@ -10,6 +10,7 @@
 
 #include "engine/core/Exceptions.h"
 #include "kxpack/ContentPacker.h"
+#include "kxpack/DeliveryTree.h"
 #include "kxpack/MapArt.h"
 #include "kxpack/PackageReader.h"
 
@@ -62,6 +63,13 @@ struct Arguments {
     std::optional<std::string> found;
     for (const auto& [n, v] : values) {
       if (n == name) found = v;
+    }
+    return found;
+  }
+  std::vector<std::string> All(const std::string& name) const {
+    std::vector<std::string> found;
+    for (const auto& [n, v] : values) {
+      if (n == name) found.push_back(v);
     }
     return found;
   }
@@ -230,6 +238,24 @@ int Map(const Arguments& a, std::ostream& out) {
   return KxPackCommand::kOk;
 }
 
+int Delivery(const Arguments& a, std::ostream& out) {
+  a.Expect(2, "CONTENT_DIR OUT_DIR");
+  DeliveryOptions options;
+  if (auto d = a.Value("--description")) options.description = *d;
+  options.nodes = a.All("--node");
+  if (auto s = a.Value("--server")) {
+    if (s->empty()) throw UsageError{"--server needs HOST:PORT"};
+    options.server = *s;
+  }
+  const DeliveryResult result = DeliveryTree::Build(a.positional[0], a.positional[1], options);
+  for (const DeliveryFile& f : result.files) {
+    out << fmt::format("{}: {}, {} bytes, crc {}\n", f.path, f.what, f.size, f.crc);
+  }
+  out << fmt::format("{}: max version {}, nodes {}\n", a.positional[1], result.maxVersion,
+                     result.cdnList.empty() ? std::string("(none)") : result.cdnList);
+  return KxPackCommand::kOk;
+}
+
 }  // namespace
 
 const char* KxPackCommand::Usage() {
@@ -244,6 +270,10 @@ const char* KxPackCommand::Usage() {
          "         one zip entry, or one text asset of a bundle, to standard output\n"
          "       kxpack map ART OUT [--origin X,Y,Z] [--resolution R] [--version N]\n"
          "         a level's grid map file from ASCII art or an image (tools/kxpack/MapArt.h)\n"
+         "       kxpack delivery CONTENT_DIR OUT_DIR [--description FILE] [--node [LABEL$]HOST:PORT]...\n"
+         "                       [--server HOST:PORT]\n"
+         "         the delivery network's tree of the content as CONTENT_DIR/delivery.json describes it\n"
+         "         (docs/delivery.md); the nodes replace the description's, the server its \"{server}\"\n"
          "exit status: 0 done, 1 missing entry, damaged or unreadable file, refused content; 2 bad arguments\n";
 }
 
@@ -261,6 +291,9 @@ int KxPackCommand::Run(const std::vector<std::string>& args, std::ostream& out, 
     if (command == "zip") return Zip(Arguments(args, {"--deflate"}, {}), out);
     if (command == "list") return List(Arguments(args, {}, {"--offset", "--length"}), out);
     if (command == "map") return Map(Arguments(args, {}, {"--origin", "--resolution", "--version"}), out);
+    if (command == "delivery") {
+      return Delivery(Arguments(args, {}, {"--description", "--node", "--server"}), out);
+    }
     if (command == "cat") return Cat(Arguments(args, {}, {"--offset", "--length"}), out);
     throw UsageError{"unknown command '" + command + "'"};
   } catch (const UsageError& e) {

@@ -14,6 +14,10 @@
 //   kxpack map ART OUT [--origin X,Y,Z] [--resolution R] [--version N]
 //       a level's grid map file (docs/rtsmap-format.md) from ASCII art or an image (MapArt.h);
 //       origin 0,0,0, resolution 1 and version 1 unless given
+//   kxpack delivery CONTENT_DIR OUT_DIR [--description FILE] [--node [LABEL$]HOST:PORT]... [--server HOST:PORT]
+//       the delivery network's folder tree of the content (DeliveryTree.h, docs/delivery.md): the
+//       client configuration, the patch list, the main package and patches, the server list; the
+//       nodes replace the description's, the server replaces the server list's "{server}"
 // Exit status: 0 done; 1 a missing entry, a file that is damaged or cannot be read or written, or
 // content the packer refuses; 2 bad arguments.
 
