@@ -12,6 +12,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/PlayerPrefs.h"
 #include "launch/CollectionContants.h"
+#include "launch/LaunchObserver.h"
 #include "platform/SDKProxyManager.h"
 
 namespace kx {
@@ -124,6 +125,7 @@ bool StartupCollection::CheckIsNeedSendAndRecordEvents(int eventId) {
 }
 
 void StartupCollection::Report(int eventId) {
+  LaunchObserver::Step(eventId);
   if (!bSwitch) {
     SkipLog("StartupCollection switch off, report skipped:" + std::to_string(eventId));
     return;

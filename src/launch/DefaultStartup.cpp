@@ -26,6 +26,7 @@
 #include "launch/ClientConfig.h"
 #include "launch/CollectionContants.h"
 #include "launch/CollectionManager.h"
+#include "launch/LaunchObserver.h"
 #include "launch/StartupLanguageManager.h"
 #include "launch/UpdateManager.h"
 #include "platform/ProxyEvent.h"
@@ -118,7 +119,10 @@ void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
 }
 
 void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-  if (engine::GameObject* o = object.Get()) o->SetActive(shown);
+  if (engine::GameObject* o = object.Get()) {
+    o->SetActive(shown);
+    LaunchObserver::Panel(*o, shown);
+  }
 }
 
 std::string FillPlaceholder(const std::string& text, const std::string& value) {
@@ -655,6 +659,7 @@ void DefaultStartup::UpdateResDownloadProgress(int type, const std::string& patc
   SetText(patchText, patch);
   SetText(sizeText, FormatSize(curBytes) + "/" + FormatSize(totalBytes));
   SetText(speedText, FormatSize(speed) + "/s");
+  LaunchObserver::Progress(type, patch, curBytes, totalBytes, speed);
 
   const float now = static_cast<float>(engine::Time::RealtimeSinceStartup());
   if (now - resProgressReportTimer < kProgressReportSeconds) return;

@@ -1,0 +1,7 @@
+#include "launch/LaunchObserver.h"
+
+namespace kx {
+
+ListenerHandle<ILaunchObserver> LaunchObserver::Current;
+
+}  // namespace kx
