@@ -1,4 +1,5 @@
-// The launch pieces that scripts see: the app configuration, its service and the user cache record.
+// The launch pieces that scripts see: the app configuration, its service and the user cache record,
+// the launcher screen and its texts, the telemetry.
 
 #include <string>
 
@@ -161,6 +162,81 @@ void RegisterLaunchBindings(lua::Binder& binder) {
       .StaticField("b_IsLaunch", &Startup::b_IsLaunch)
       .StaticMethod("BeforeSceneLoad", &Startup::BeforeSceneLoad)
       .StaticMethod("Restart", &Startup::Restart);
+
+  // The launcher screen's controller: the dialogs' buttons, its scene references and settings, and
+  // the launch's state.
+  using D = DefaultStartup;
+  binder.Class<D>("DefaultStartup")
+      .Base<engine::Component>()
+      .Field("resProgressReportTimer", &D::resProgressReportTimer)
+      .Field("resUpdate", &D::resUpdate)
+      .Field("resUpdateCdn", &D::resUpdateCdn)
+      .Field("appUpdateForceDialog", &D::appUpdateForceDialog)
+      .Field("appUpdateOptionalDialog", &D::appUpdateOptionalDialog)
+      .Field("node", &D::node)
+      .Field("remoteConfigErrorDialog", &D::remoteConfigErrorDialog)
+      .Field("updateErrorDialog", &D::updateErrorDialog)
+      .Field("shouldDownloadDialog", &D::shouldDownloadDialog)
+      .Field("selectNodeDialog", &D::selectNodeDialog)
+      .Field("sdkInitErrorDialog", &D::sdkInitErrorDialog)
+      .Field("socketErrorDialog", &D::socketErrorDialog)
+      .Field("sdkInitErrorMsg", &D::sdkInitErrorMsg)
+      .Field("updateErrorText", &D::updateErrorText)
+      .Field("shouldDownloadText", &D::shouldDownloadText)
+      .Field("socketErrorText", &D::socketErrorText)
+      .Field("webview", &D::webview)
+      .Field("maxVersionText", &D::maxVersionText)
+      .Field("curVersionText", &D::curVersionText)
+      .Field("sizeText", &D::sizeText)
+      .Field("progressText", &D::progressText)
+      .Field("speedText", &D::speedText)
+      .Field("patchText", &D::patchText)
+      .Field("progressBar", &D::progressBar)
+      .Field("startScene", &D::startScene)
+      .Field("defaultLuaPath", &D::defaultLuaPath)
+      .Field("patch_finish_report", &D::patch_finish_report)
+      .Field("checkPatchesErrorString", &D::checkPatchesErrorString)
+      .Field("crcInvalidString", &D::crcInvalidString)
+      .Field("downloadErrorString", &D::downloadErrorString)
+      .Field("networkErrorString", &D::networkErrorString)
+      .Field("fileWriteErrorString", &D::fileWriteErrorString)
+      .Field("shouldDownloadString", &D::shouldDownloadString)
+      .Field("latestVersionString", &D::latestVersionString)
+      .Field("currentVersionString", &D::currentVersionString)
+      .Field("cdnNodeIndex", &D::cdnNodeIndex)
+      .Field("currentCDN", &D::currentCDN)
+      .Field("obbCheckDone", &D::obbCheckDone)
+      .Field("permissionCheckDone", &D::permissionCheckDone)
+      .Field("shouldStartDownload", &D::shouldStartDownload)
+      .Field("af_patch_report", &D::af_patch_report)
+      .StaticField("m_firstEnterGame", &D::m_firstEnterGame)
+      .StaticField("m_isEnterGame", &D::m_isEnterGame)
+      .Method("RetryRemoteClientConfig", &D::RetryRemoteClientConfig)
+      .Method("ShowSelectNodeDialog", &D::ShowSelectNodeDialog)
+      .Method("HideSelectNodeDialog", &D::HideSelectNodeDialog)
+      .Method("RetryUpdate", &D::RetryUpdate)
+      .Method("ResetAndRetryUpdate", &D::ResetAndRetryUpdate)
+      .Method("Exit", &D::Exit)
+      .Method("GoOnDownload", &D::GoOnDownload)
+      .Method("ServerlistUpdate", &D::ServerlistUpdate)
+      .Method("InitSDK", &D::InitSDK)
+      .Method("RetryInitSDK", &D::RetryInitSDK)
+      .Method("ShowSocketError", &D::ShowSocketError)
+      .Method("SureSocketError", &D::SureSocketError)
+      .Method("CheckBuiltinAppUpdate", &D::CheckBuiltinAppUpdate)
+      .Method("OpenURLForUpdate", &D::OpenURLForUpdate)
+      .Method("SkipAppUpdate", &D::SkipAppUpdate)
+      .Method("CheckResUpdate", &D::CheckResUpdate)
+      .Method("OnOBBDownloadProgress", &D::OnOBBDownloadProgress)
+      .Method("EnterGameScene", &D::EnterGameScene)
+      .StaticMethod("FormatSize", &D::FormatSize);
+
+  // The launcher's texts: the labels it fills and the shared table the dialogs read.
+  binder.Class<StartupLanguageManager>("StartupLanguageManager")
+      .Base<engine::Component>()
+      .Field("languageVos", &StartupLanguageManager::languageVos)
+      .Method("InitLanguage", &StartupLanguageManager::InitLanguage)
+      .StaticMethod("GetText", [](const std::string& key) { return StartupLanguageManager::GetText(key); });
 
   // Telemetry: the collections with their fields, reached through CollectionManager.
   binder.Class<BaseCollection>("BaseCollection")

@@ -1,7 +1,10 @@
-// The platform pieces that scripts see: the SDK door, the image picker and the web view.
+// The platform pieces that scripts see: the SDK door, the image picker, the web view and the device
+// rating.
 
 #include "engine/core/GameObject.h"
 #include "native/webview/PageView.h"
+#include "platform/DeviceDetector.h"
+#include "platform/FQPerf.h"
 #include "platform/ImagePicker.h"
 #include "platform/SDKProxyManager.h"
 #include "platform/Tester.h"
@@ -55,6 +58,25 @@ void RegisterPlatformBindings(lua::Binder& binder) {
       .Method("EvaluateJavaScript", &PageView::EvaluateJavaScript)
       .Property("Url", &PageView::Url)
       .Property("IsShown", &PageView::IsShown);
+
+  // The device rating: the score from the built-in tables and the main activity's two queries.
+  binder.Class<FQPerf>("FQPerf")
+      .Ctor<>()
+      .Method("CalcScore", &FQPerf::CalcScore)
+      .Method("CalcScoreA", &FQPerf::CalcScoreA)
+      .Method("CalcScoreI", &FQPerf::CalcScoreI)
+      .Method("CalcCpuScore", &FQPerf::CalcCpuScore)
+      .Method("CalcGpuScore", &FQPerf::CalcGpuScore)
+      .Method("CalcMemoryScore", &FQPerf::CalcMemoryScore)
+      .Method("CalcScreenScore", &FQPerf::CalcScreenScore);
+  binder.StaticClass("DeviceDetector")
+      .StaticMethod("IsEmulator", &DeviceDetector::IsEmulator);
+  binder.StaticClass("GetCpuJni")
+      .StaticMethod("Get", &GetCpuJni::Get);
+  binder.Class<Tester>("Tester")
+      .Base<engine::Component>()
+      .Method("ShowCpuScore", &Tester::ShowCpuScore)
+      .Method("CheckIfEmulator", &Tester::CheckIfEmulator);
 }
 
 }  // namespace kx

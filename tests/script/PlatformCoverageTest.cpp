@@ -1,4 +1,4 @@
-// What the SDK door, the image picker and the web view expose to scripts.
+// What the SDK door, the image picker, the web view and the device rating expose to scripts.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,18 @@ const kxtest::Exposed kRows[] = {
     {"PageView", "EvaluateJavaScript", kMethod},
     {"PageView", "Url", kProp},
     {"PageView", "IsShown", kProp},
+    {"FQPerf", "New", kCtor},
+    {"FQPerf", "CalcScore", kMethod},
+    {"FQPerf", "CalcScoreA", kMethod},
+    {"FQPerf", "CalcScoreI", kMethod},
+    {"FQPerf", "CalcCpuScore", kMethod},
+    {"FQPerf", "CalcGpuScore", kMethod},
+    {"FQPerf", "CalcMemoryScore", kMethod},
+    {"FQPerf", "CalcScreenScore", kMethod},
+    {"DeviceDetector", "IsEmulator", kStatic},
+    {"GetCpuJni", "Get", kStatic},
+    {"Tester", "ShowCpuScore", kMethod},
+    {"Tester", "CheckIfEmulator", kMethod},
 };
 
 TEST(PlatformCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }
