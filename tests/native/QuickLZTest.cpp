@@ -191,6 +191,16 @@ std::vector<Bytes> EncoderInputs() {
     }
     inputs.push_back(copies);
   }
+  // A long copy (level 3 writes it as one 4-byte item) at every few bytes of a block large enough
+  // for the decoder's bulk roads, so that it lands on each side of where they hand over.
+  Bytes noisy(1700);
+  for (auto& b : noisy) b = static_cast<std::uint8_t>(next() | 1);
+  for (std::size_t at = 600; at + 200 <= noisy.size(); at += 5) {
+    Bytes copy = noisy;
+    std::copy(copy.begin() + static_cast<std::ptrdiff_t>(at - 500), copy.begin() + static_cast<std::ptrdiff_t>(at - 300),
+              copy.begin() + static_cast<std::ptrdiff_t>(at));
+    inputs.push_back(copy);
+  }
   // Zeros (so the block stays compressed), 14 random bytes, 5 more, then a repeat of the 14 cut to
   // `length`: it starts length bytes before the end, around the last 11 where no match may start.
   for (std::size_t length = 8; length <= 14; ++length) {
@@ -407,9 +417,10 @@ TEST(QuickLZCorruptionTest, EveryCutPointFailsCleanly) {
 }
 
 // Any single changed byte either decodes or fails with a code; with a sanitizer this checks that
-// no changed block reads or writes out of bounds.
+// no changed block reads or writes out of bounds. repetitive_5000 is large enough for the decoder's
+// bulk roads, where items are not checked one by one.
 TEST(QuickLZCorruptionTest, ChangedBytesNeverEscapeTheBuffers) {
-  for (const char* name : {"text_100", "protobuf_like", "run_300"}) {
+  for (const char* name : {"text_100", "protobuf_like", "run_300", "repetitive_5000"}) {
     for (int level : {1, 3}) {
       const Bytes block = Block(name, level);
       for (std::size_t at = 0; at < block.size(); ++at) {

@@ -43,11 +43,151 @@ inline void CopyMatch(std::uint8_t* out, std::size_t p, std::size_t distance, st
   }
 }
 
-// The fast road of level 3: input enough for the longest item (4 bytes) or literal run (31 bytes)
-// plus a 32-byte literal copy, and output room for the longest match (258 bytes), its 16-byte
-// chunk overshoot and the 4 bytes a match must leave before the end.
-constexpr std::ptrdiff_t kFastInput = 40;
-constexpr std::size_t kFastOutput = 258 + 16 + 4 + 16;
+// A level-3 match item: its size in the block, the distance back to its source and its length.
+struct Level3Match {
+  std::ptrdiff_t size;
+  std::size_t distance;
+  std::size_t length;
+};
+
+// f holds the item's first 4 bytes, little-endian; only the item's own bytes are used. Branches on
+// purpose: the predicted size lets the next item's load start before this one is decoded.
+inline Level3Match ReadLevel3Match(std::uint32_t f) noexcept {
+  switch (f & 3) {
+    case 0:
+      return {1, (f & 0xFF) >> 2, 3};
+    case 1:
+      return {2, (f & 0xFFFF) >> 2, 3};
+    case 2:
+      return {2, (f & 0xFFFF) >> 6, ((f >> 2) & 0xF) + 3};
+    default:
+      if ((f & 0x7C) != 0) return {3, (f & 0xFFFFFF) >> 7, ((f >> 2) & 0x1F) + 2};
+      return {4, f >> 15, ((f >> 7) & 0xFF) + 3};
+  }
+}
+
+// A match at op in the bulk of a block, with room for 16 bytes past its end: one 16-byte chunk
+// covers most matches whatever their length, so the copy takes no branch on it.
+inline void CopyMatchFast(std::uint8_t* const out, std::uint8_t* const op, std::size_t distance, std::size_t length,
+                          std::size_t size) noexcept {
+  const std::uint8_t* src = op - distance;
+  if (distance >= 16) {
+    // Each 16-byte chunk reads only bytes written before it.
+    std::memcpy(op, src, 16);
+    for (std::size_t i = 16; i < length; i += 16) std::memcpy(op + i, src + i, 16);
+  } else if (distance >= 8) {
+    std::memcpy(op, src, 8);
+    std::memcpy(op + 8, src + 8, 8);
+    for (std::size_t i = 16; i < length; i += 8) std::memcpy(op + i, src + i, 8);
+  } else {
+    CopyMatch(out, static_cast<std::size_t>(op - out), distance, length, size);
+  }
+}
+
+// A run of n <= 31 literals with room for 32 bytes on both sides: 8 bytes cover most runs.
+inline void CopyLiteralsFast(std::uint8_t* d, const std::uint8_t* s, std::size_t n) noexcept {
+  std::memcpy(d, s, 8);
+  if (n > 8) {
+    std::memcpy(d + 8, s + 8, 8);
+    std::memcpy(d + 16, s + 16, 16);
+  }
+}
+
+// The group road of level 3 checks once per control word: input for the word, 31 items of up to
+// 4 bytes and a literal copy's overshoot; output for 31 matches of up to 33 bytes, a copy's
+// overshoot and the 4 bytes a match must leave before the end. A longer match (form E, up to 258
+// bytes) checks for its own room on top.
+constexpr std::ptrdiff_t kGroupInput = 4 + 31 * 4 + 32;
+constexpr std::size_t kGroupOutput = 31 * 33 + 32 + 4;
+constexpr std::size_t kLongMatch = 258;
+
+// The item road of level 3 checks once per item: input for a control word, the longest item (4
+// bytes) or literal run (31 bytes) and a 32-byte literal copy; output for the longest match, its
+// 16-byte chunk overshoot and the 4 bytes a match must leave before the end.
+constexpr std::ptrdiff_t kItemInput = 4 + 40;
+constexpr std::size_t kItemOutput = kLongMatch + 16 + 4 + 16;
+
+// Decodes the bulk of a level-3 block, far from both ends, without per-item bounds checks, and
+// leaves ip, p and w where the general road goes on. Ok unless a match is refused.
+Result DecodeLevel3Bulk(const std::uint8_t*& ipRef, const std::uint8_t* const end, std::uint8_t* const out,
+                        const std::size_t size, std::size_t& pRef, std::uint32_t& wRef) noexcept {
+  const std::uint8_t* ip = ipRef;
+  std::uint8_t* op = out + pRef;
+  std::uint32_t w = wRef;
+  Result result = Result::Ok;
+
+  // Whole groups: one check per control word. A group left halfway (a long match without room, a
+  // control word without sentinel) goes on item by item.
+  if (end - ip >= kGroupInput && size - pRef >= kGroupOutput) {
+    const std::uint8_t* const ipLast = end - kGroupInput;
+    std::uint8_t* const opLast = out + (size - kGroupOutput);
+    while (w == 1 && ip <= ipLast && op <= opLast) {
+      w = Load32(ip);
+      ip += 4;
+      do {
+        if (w & 1) {
+          const Level3Match m = ReadLevel3Match(Load32(ip));
+          ip += m.size;
+          if (m.length > 33 && size - static_cast<std::size_t>(op - out) < kGroupOutput + kLongMatch) [[unlikely]] {
+            ip -= m.size;
+            goto items;
+          }
+          if (m.distance < 3 || m.distance > static_cast<std::size_t>(op - out)) [[unlikely]] {
+            result = Result::BadReference;
+            goto done;
+          }
+          CopyMatchFast(out, op, m.distance, m.length, size);
+          op += m.length;
+          w >>= 1;
+        } else {
+          const std::size_t n = static_cast<std::size_t>(std::countr_zero(w));
+          if (n > 31) [[unlikely]] goto items;  // a corrupt control word without sentinel
+          CopyLiteralsFast(op, ip, n);
+          op += n;
+          ip += n;
+          w >>= n;
+        }
+      } while (w != 1);
+    }
+  }
+
+items:
+  // Item by item while any item fits.
+  if (end - ip >= kItemInput && size - static_cast<std::size_t>(op - out) >= kItemOutput) {
+    const std::uint8_t* const ipLast = end - kItemInput;
+    std::uint8_t* const opLast = out + (size - kItemOutput);
+    while (ip <= ipLast && op <= opLast) {
+      if (w == 1) {
+        w = Load32(ip);
+        ip += 4;
+      }
+      if (w & 1) {
+        const Level3Match m = ReadLevel3Match(Load32(ip));
+        ip += m.size;
+        if (m.distance < 3 || m.distance > static_cast<std::size_t>(op - out)) [[unlikely]] {
+          result = Result::BadReference;
+          break;
+        }
+        CopyMatchFast(out, op, m.distance, m.length, size);
+        op += m.length;
+        w >>= 1;
+      } else {
+        std::size_t n = static_cast<std::size_t>(std::countr_zero(w));
+        if (n > 31) n = 31;  // a corrupt control word without sentinel
+        CopyLiteralsFast(op, ip, n);
+        op += n;
+        ip += n;
+        w >>= n;
+      }
+    }
+  }
+
+done:
+  ipRef = ip;
+  pRef = static_cast<std::size_t>(op - out);
+  wRef = w;
+  return result;
+}
 
 template <int Level>
 Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::uint8_t* const out,
@@ -72,6 +212,10 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
     table = t.slots;
   }
 
+  if constexpr (Level == 3) {
+    if (const Result r = DecodeLevel3Bulk(ip, end, out, size, p, w); r != Result::Ok) return r;
+  }
+
   for (;;) {
     if (w == 1) {
       if (end - ip < 4) return Result::TruncatedBody;
@@ -79,77 +223,6 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
       ip += 4;
     }
     const std::ptrdiff_t left = end - ip;
-
-    if constexpr (Level == 3) {
-      // Far from both ends (the bulk of a block): any item with its longest literal run can be
-      // read and any match with its chunk overshoot written without a check of its own. Near an
-      // end the general road below takes over.
-      if (left >= kFastInput && size - p >= kFastOutput) {
-        if (w & 1) {
-          const std::uint32_t f = Load32(ip);
-          std::size_t distance;
-          std::size_t length;
-          switch (f & 3) {
-            case 0:
-              ip += 1;
-              distance = (f & 0xFF) >> 2;
-              length = 3;
-              break;
-            case 1:
-              ip += 2;
-              distance = (f & 0xFFFF) >> 2;
-              length = 3;
-              break;
-            case 2:
-              ip += 2;
-              distance = (f & 0xFFFF) >> 6;
-              length = ((f >> 2) & 0xF) + 3;
-              break;
-            default:
-              if ((f & 0x7C) != 0) {
-                ip += 3;
-                distance = (f & 0xFFFFFF) >> 7;
-                length = ((f >> 2) & 0x1F) + 2;
-              } else {
-                ip += 4;
-                distance = f >> 15;
-                length = ((f >> 7) & 0xFF) + 3;
-              }
-              break;
-          }
-          if (distance < 3 || distance > p) return Result::BadReference;
-          std::uint8_t* d = out + p;
-          if (distance >= 16) {
-            // Each 16-byte chunk reads only bytes written before it.
-            const std::uint8_t* src = d - distance;
-            if (length <= 8) {
-              std::memcpy(d, src, 8);
-            } else {
-              std::memcpy(d, src, 16);
-              for (std::size_t i = 16; i < length; i += 16) std::memcpy(d + i, src + i, 16);
-            }
-          } else {
-            CopyMatch(out, p, distance, length, size);
-          }
-          p += length;
-          w >>= 1;
-        } else {
-          std::size_t n = static_cast<std::size_t>(std::countr_zero(w));
-          if (n > 31) n = 31;  // a corrupt control word without sentinel
-          // Up to 32 bytes, whatever the run: the input and the output have room for them.
-          if (n <= 8) {
-            std::memcpy(out + p, ip, 8);
-          } else {
-            std::memcpy(out + p, ip, 16);
-            std::memcpy(out + p + 16, ip + 16, 16);
-          }
-          p += n;
-          ip += n;
-          w >>= n;
-        }
-        continue;
-      }
-    }
 
     if (w & 1) {
       std::size_t length;
@@ -180,40 +253,12 @@ Result DecodeBody(const std::uint8_t* ip, const std::uint8_t* const end, std::ui
           if (left > 1) f |= std::uint32_t{ip[1]} << 8;
           if (left > 2) f |= std::uint32_t{ip[2]} << 16;
         }
-        std::ptrdiff_t itemSize;
-        std::size_t distance;
-        switch (f & 3) {
-          case 0:
-            itemSize = 1;
-            distance = (f & 0xFF) >> 2;
-            length = 3;
-            break;
-          case 1:
-            itemSize = 2;
-            distance = (f & 0xFFFF) >> 2;
-            length = 3;
-            break;
-          case 2:
-            itemSize = 2;
-            distance = (f & 0xFFFF) >> 6;
-            length = ((f >> 2) & 0xF) + 3;
-            break;
-          default:
-            if ((f & 0x7C) != 0) {
-              itemSize = 3;
-              distance = (f & 0xFFFFFF) >> 7;
-              length = ((f >> 2) & 0x1F) + 2;
-            } else {
-              itemSize = 4;
-              distance = f >> 15;
-              length = ((f >> 7) & 0xFF) + 3;
-            }
-            break;
-        }
-        if (left < itemSize) return Result::TruncatedBody;
-        ip += itemSize;
-        if (distance < 3 || distance > p) return Result::BadReference;
-        source = p - distance;
+        const Level3Match m = ReadLevel3Match(f);
+        if (left < m.size) return Result::TruncatedBody;
+        ip += m.size;
+        if (m.distance < 3 || m.distance > p) return Result::BadReference;
+        length = m.length;
+        source = p - m.distance;
       }
       if (p + length + 4 > size) return Result::BadLength;
       if constexpr (Level == 1) {
