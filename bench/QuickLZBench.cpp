@@ -1,20 +1,22 @@
 // QuickLZ block decode, levels 1 and 3, on the larger reference vectors, against lz4's safe decode
 // of the same raw input (compressed with LZ4_compress_default) in the same run. Reports decoded
 // MB/s of both (1 MB = 10^6 bytes of output), qlz_over_lz4 (the speed ratio) and both block sizes.
-// The two decoders alternate which runs first.
+// The two decoders alternate which runs first. Both are timed by the CPU time of this thread: on a
+// machine busy with other work a wall clock also counts the time slices other processes take in
+// the middle of a measurement, which moves the ratio by more than the decoders differ.
 // The vectors are the repository's own (tests/data/quicklz-vectors); without them each case stops
 // with an error naming the missing file.
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "native/quicklz/Decoder.h"
@@ -24,7 +26,12 @@ namespace {
 
 namespace qlz = native::quicklz;
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 const char* const kNames[] = {"mixed_70000", "repetitive_5000", "random_4096"};
 
@@ -85,23 +92,23 @@ void BM_QuickLZDecode(benchmark::State& state, const char* name, int level) {
   double qlzSeconds = 0;
   double lz4Seconds = 0;
   const auto runQlz = [&] {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < reps; ++i) {
       qlz::Decompress(input.qlzBlock, out, written);
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return ThreadSeconds() - start;
   };
   const auto runLz4 = [&] {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < reps; ++i) {
       LZ4_decompress_safe(reinterpret_cast<const char*>(input.lz4Block.data()), reinterpret_cast<char*>(out.data()),
                           static_cast<int>(input.lz4Block.size()), static_cast<int>(out.size()));
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return ThreadSeconds() - start;
   };
   // The two decoders alternate which runs first.
   bool qlzFirst = true;
