@@ -10,6 +10,44 @@
 
 namespace kx {
 
+namespace {
+
+// The blocks every writer gathers into, kept once written. Reused blocks keep their capacity, so
+// after the first download the receive path copies into pages that are already there.
+class BlockPool {
+ public:
+  static BlockPool& Shared() {
+    static BlockPool* pool = new BlockPool;  // never destroyed: writer threads may outlive statics
+    return *pool;
+  }
+
+  std::vector<std::uint8_t> Take() {
+    std::vector<std::uint8_t> block;
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_spare.empty()) {
+        block = std::move(m_spare.back());
+        m_spare.pop_back();
+      }
+    }
+    block.clear();
+    block.reserve(BackgroundFileWriter::kBlockSize);
+    return block;
+  }
+
+  void Give(std::vector<std::uint8_t>&& block) {
+    if (block.capacity() < BackgroundFileWriter::kBlockSize) return;
+    std::lock_guard lock(m_mutex);
+    if (m_spare.size() < BackgroundFileWriter::kPoolBlocks) m_spare.push_back(std::move(block));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::vector<std::uint8_t>> m_spare;
+};
+
+}  // namespace
+
 BackgroundFileWriter::BackgroundFileWriter(int fd, std::uint32_t crc)
     : m_fd(fd), m_crc(crc), m_thread([this] { Main(); }) {}
 
@@ -24,21 +62,10 @@ BackgroundFileWriter::~BackgroundFileWriter() {
   m_wake.notify_all();
   m_room.notify_all();
   m_thread.join();
+  BlockPool::Shared().Give(std::move(m_gathering));
 }
 
-std::vector<std::uint8_t> BackgroundFileWriter::TakeSpare() {
-  std::vector<std::uint8_t> block;
-  {
-    std::lock_guard lock(m_mutex);
-    if (!m_spare.empty()) {
-      block = std::move(m_spare.back());
-      m_spare.pop_back();
-    }
-  }
-  block.clear();
-  block.reserve(kBlockSize);
-  return block;
-}
+std::vector<std::uint8_t> BackgroundFileWriter::TakeSpare() { return BlockPool::Shared().Take(); }
 
 bool BackgroundFileWriter::Append(const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
@@ -112,12 +139,15 @@ void BackgroundFileWriter::Main() {
     m_crc = crc;
     m_queued -= std::min(m_queued, block.size());
     m_writing = false;
-    if (m_spare.size() < 4) m_spare.push_back(std::move(block));
     if (!ok) {
       m_queued = 0;
+      for (std::vector<std::uint8_t>& dropped : m_queue) BlockPool::Shared().Give(std::move(dropped));
       m_queue.clear();
     }
     m_room.notify_all();
+    lock.unlock();
+    BlockPool::Shared().Give(std::move(block));
+    lock.lock();
   }
 }
 

@@ -4,6 +4,9 @@
 //   - BackgroundFileWriter appends bytes to one open file on a thread of its own, in the order
 //     given, and keeps the CRC-32 of everything it wrote;
 //   - BackgroundWork runs one function on a thread of its own and tells when it returned.
+// The writers take their blocks from one pool shared by all of them: a written block goes back to
+// it, so a new writer (each segment or GET has one) reuses memory that is already mapped instead of
+// touching fresh pages. The pool keeps at most kPoolBlocks spare blocks in total.
 // Both are driven from the main thread only, polled once a frame (engine::WaitUntil), and join their
 // thread when destroyed; their threads never wait for the main thread.
 
@@ -26,6 +29,8 @@ class BackgroundFileWriter {
   // Bytes handed over but not yet written beyond which Append waits: a slow disk slows the download
   // instead of filling memory.
   static constexpr std::size_t kMaxQueued = std::size_t{16} << 20;
+  // Spare blocks the shared pool keeps for all writers together; more are freed.
+  static constexpr std::size_t kPoolBlocks = 32;
 
   // fd stays the caller's (open while the writer lives); crc is the CRC-32 of the bytes already in
   // the file before the writer's.
@@ -56,7 +61,6 @@ class BackgroundFileWriter {
   std::condition_variable m_wake;     // the thread: work or the end
   std::condition_variable m_room;     // Append: queued bytes went down
   std::deque<std::vector<std::uint8_t>> m_queue;
-  std::vector<std::vector<std::uint8_t>> m_spare;  // written blocks, kept for reuse
   std::size_t m_queued = 0;
   bool m_writing = false;
   bool m_stop = false;
