@@ -1,9 +1,12 @@
 #include "engine/http/WebRequest.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Exceptions.h"
@@ -65,8 +68,14 @@ namespace {
 
 using detail::HttpTransfer;
 
+// The multi handle is driven by socket events: libcurl names the sockets it waits on (kept in an
+// epoll set) and when it wants to run again (a deadline), and the pump moves on only the transfers
+// whose sockets are ready or whose deadline came, instead of visiting every connection each frame.
 struct HttpState {
   CURLM* multi = nullptr;
+  int poll = -1;
+  // libcurl's next wake-up on the steady clock, in nanoseconds; -1 when it wants none.
+  std::int64_t deadline = -1;
   std::vector<std::shared_ptr<HttpTransfer>> active;
   int inCurl = 0;  // > 0 while libcurl runs (its callbacks may come): releases and aborts wait
   std::string defaultCaFile;
@@ -75,12 +84,51 @@ struct HttpState {
   Ref<Object> sentinel;
 };
 
+// The multi handle's callbacks. Conventions: both return 0 (-1 would fail every transfer).
+//   socket: what libcurl waits for on one socket (CURL_POLL_REMOVE: nothing more); socketp is what
+//     curl_multi_assign stored for it (non-null once the socket is in the epoll set).
+//   timer: the milliseconds until libcurl wants to run (0: at once, -1: no timer).
+struct MultiCallbacks {
+  static int Socket(CURL*, curl_socket_t socket, int what, void* user, void* socketp) {
+    auto& s = *static_cast<HttpState*>(user);
+    if (what == CURL_POLL_REMOVE) {
+      if (socketp) ::epoll_ctl(s.poll, EPOLL_CTL_DEL, socket, nullptr);
+      curl_multi_assign(s.multi, socket, nullptr);
+      return 0;
+    }
+    epoll_event event{};
+    event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    if (socketp) {
+      ::epoll_ctl(s.poll, EPOLL_CTL_MOD, socket, &event);
+      return 0;
+    }
+    // A number still in the set belonged to a socket closed meanwhile: the entry is taken over.
+    if (::epoll_ctl(s.poll, EPOLL_CTL_ADD, socket, &event) == 0 ||
+        (errno == EEXIST && ::epoll_ctl(s.poll, EPOLL_CTL_MOD, socket, &event) == 0)) {
+      curl_multi_assign(s.multi, socket, &s);
+    }
+    return 0;
+  }
+
+  static int Timer(CURLM*, long timeoutMs, void* user) {
+    auto& s = *static_cast<HttpState*>(user);
+    s.deadline = timeoutMs < 0 ? -1 : Stopwatch::NowNanoseconds() + std::int64_t{timeoutMs} * 1'000'000;
+    return 0;
+  }
+};
+
 HttpState& State() {
   static HttpState* state = [] {
     // Once per process, before any other libcurl call.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto* s = new HttpState;
     s->multi = curl_multi_init();
+    s->poll = ::epoll_create1(EPOLL_CLOEXEC);
+    curl_multi_setopt(s->multi, CURLMOPT_SOCKETFUNCTION, &MultiCallbacks::Socket);
+    curl_multi_setopt(s->multi, CURLMOPT_SOCKETDATA, s);
+    curl_multi_setopt(s->multi, CURLMOPT_TIMERFUNCTION, &MultiCallbacks::Timer);
+    curl_multi_setopt(s->multi, CURLMOPT_TIMERDATA, s);
     return s;
   }();
   return *state;
@@ -503,7 +551,23 @@ void WebRequest::Pump() {
   {
     CurlScope scope(s);
     int running = 0;
-    curl_multi_perform(s.multi, &running);
+    // Everything ready now, without waiting; a socket that stays ready is drained by libcurl's own
+    // read loop within its action.
+    epoll_event events[64];
+    int ready = 0;
+    do {
+      ready = ::epoll_wait(s.poll, events, 64, 0);
+    } while (ready < 0 && errno == EINTR);
+    for (int i = 0; i < ready; ++i) {
+      const std::uint32_t e = events[i].events;
+      const int flags = (e & (EPOLLIN | EPOLLHUP) ? CURL_CSELECT_IN : 0) | (e & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
+                        (e & EPOLLERR ? CURL_CSELECT_ERR : 0);
+      curl_multi_socket_action(s.multi, events[i].data.fd, flags, &running);
+    }
+    if (s.deadline >= 0 && Stopwatch::NowNanoseconds() >= s.deadline) {
+      s.deadline = -1;
+      curl_multi_socket_action(s.multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
   }
   // Collect the ends first: finishing runs user callbacks, which may release or start requests.
   std::vector<std::pair<std::shared_ptr<HttpTransfer>, CURLcode>> ended;
