@@ -607,34 +607,50 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     }
     if (!batch.empty()) {
       // Copy them in order, then flush: only bytes on disk may replace the segment files they came
-      // from. A failed copy (a full disk, say) takes back what was half appended.
+      // from. A failed copy (a full disk, say) takes back what was half appended. Segment 0 onto an
+      // empty combined file is moved there instead of copied: the same bytes, no copy.
       std::size_t copied = 0;
       int copyFailure = 0;
       bool synced = false;
       int syncFailure = 0;
+      int moved = -1;  // the moved segment file, open: it is now the combined file
       {
         const int fd = out.Get();
         std::int64_t at = combined;
-        BackgroundWork work([&, fd, at]() mutable {
+        const bool moveFirst = combined == 0 && batch.front().index == 0;
+        BackgroundWork work([&, fd, at, moveFirst]() mutable {
+          int target = fd;
+          if (moveFirst) {
+            const int first = ::open(batch.front().path.c_str(), O_RDWR | O_CLOEXEC);
+            if (first >= 0 && ::rename(batch.front().path.c_str(), combinePath.c_str()) == 0) {
+              moved = target = first;
+              at = batch.front().length;
+              copied = 1;
+            } else if (first >= 0) {
+              ::close(first);
+            }
+          }
           std::vector<std::uint8_t> copyBuffer;
-          for (const Append& a : batch) {
+          for (std::size_t i = copied; i < batch.size(); ++i) {
+            const Append& a = batch[i];
             const std::int64_t skip = std::max<std::int64_t>(at - a.start, 0);
             Fd in(::open(a.path.c_str(), O_RDONLY | O_CLOEXEC));
-            if (!in.IsOpen() || !CopyRange(in.Get(), skip, a.length - skip, fd, at, copyBuffer)) {
+            if (!in.IsOpen() || !CopyRange(in.Get(), skip, a.length - skip, target, at, copyBuffer)) {
               copyFailure = errno;
-              Truncate(fd, at);
+              Truncate(target, at);
               break;
             }
             at = a.start + a.length;
             ++copied;
           }
           if (copied > 0) {
-            synced = ::fdatasync(fd) == 0;
+            synced = ::fdatasync(target) == 0;
             syncFailure = errno;
           }
         });
         co_await engine::WaitUntil([&work] { return work.Done(); });
       }
+      if (moved >= 0) out.Reset(moved);
       if (run->stopped) co_return;
       if (copied < batch.size()) {
         Error(ErrorType::WriteFileError, 0,
@@ -656,6 +672,10 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
           combined = batch.front().start;
           Truncate(out.Get(), combined);
           k = batch.front().index;
+          if (moved >= 0) {  // its own file is gone: what the flush could not keep is fetched again
+            QueueAgain(0);
+            StartWorkers();
+          }
         }
       }
     }
