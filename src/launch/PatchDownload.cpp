@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
+std::uint32_t EmptyCrc() { return static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)); }
+
 std::int64_t FileLength(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -47,6 +49,9 @@ struct Transfer {
   ListenerHandle<IUpdateListener> listener;
   int fd = -1;
   std::unique_ptr<BackgroundFileWriter> writer;
+  // The CRC-32 of the partial file while every byte of it went through this task's writers (each
+  // GET's writer goes on from it); unknown after a resume or a failed write, when the file is read.
+  std::optional<std::uint32_t> writtenCrc;
   bool writeFailureReported = false;
   bool stopped = false;
   std::int64_t contentLength = 0;
@@ -86,6 +91,9 @@ struct Transfer {
     if (startBytes > 0) {
       if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
       startBytes = 0;
+      // Nothing was handed to this GET's writer yet: one for the emptied file takes its place.
+      writtenCrc = EmptyCrc();
+      writer = std::make_unique<BackgroundFileWriter>(fd, *writtenCrc);
     }
     return true;
   }
@@ -143,6 +151,9 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
   listener.Notify(&IUpdateListener::OnPatchDownloadStart, patch->Name, url);
   const std::string partial = patch->Path + ".tmp";
 
+  // Known when this task wrote the whole file: the CRC of the bytes as they went in, which spares
+  // reading the file back.
+  std::optional<std::uint32_t> writtenCrc;
   if (FileLength(patch->Path) < 0) {
     long failedCode = 0;
     std::optional<std::string> lengthHeader;
@@ -185,6 +196,7 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       transfer->startBytes = held;
       listener.Notify(&IUpdateListener::OnPatchDownloadFromBreakPoint, patch->Name, held);
     }
+    if (held <= 0) transfer->writtenCrc = EmptyCrc();
     transfer->fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (transfer->fd < 0) {
       listener.Notify(&IUpdateListener::OnPatchDownloadError, patch->Name, UpdateError::FileWriteError,
@@ -211,6 +223,7 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
         transfer->Close();
         if (transfer->startBytes == transfer->contentLength) {
           if (moved) {
+            writtenCrc = transfer->writtenCrc;
             FlushDirectory(std::filesystem::path(patch->Path).parent_path().string());
             listener.Notify(&IUpdateListener::OnPatchDownloadFinish, patch->Name, patch->Size);
           } else {
@@ -225,7 +238,7 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       request.SetRequestHeader("Accept-Encoding", "");
       transfer->requestStart = transfer->startBytes;
       transfer->answerChecked = false;
-      transfer->writer = std::make_unique<BackgroundFileWriter>(transfer->fd, 0);
+      transfer->writer = std::make_unique<BackgroundFileWriter>(transfer->fd, transfer->writtenCrc.value_or(0));
       transfer->writeFailureReported = false;
       engine::WebRequest* raw = &request;
       request.SetDownloadHandler(std::make_shared<engine::DownloadHandlerScript>(
@@ -251,6 +264,9 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       if (transfer->writer->Failed()) {
         transfer->ReportWriteFailure();
         transfer->startBytes = std::max<std::int64_t>(FileLength(partial), 0);
+        transfer->writtenCrc.reset();
+      } else if (transfer->writtenCrc) {
+        transfer->writtenCrc = transfer->writer->Crc();
       }
       transfer->writer.reset();
       if (!request.Error().empty()) {
@@ -261,7 +277,11 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
     }
   }
 
-  co_await GenCrc(patch);
+  if (writtenCrc) {
+    patch->CurCrc = *writtenCrc;
+  } else {
+    co_await GenCrc(patch);
+  }
   if (patch->CurCrc == patch->Crc) {
     listener.Notify(&IUpdateListener::OnPatchCrcFinish, patch->Name);
     patch->Ready = true;
