@@ -213,7 +213,9 @@ TEST_F(PatchDownloadTest, AHeadThatFailsOrDisagreesEndsThePatch) {
 
 TEST_F(PatchDownloadTest, AnEngineTornDownMidPatchIsResumedByTheNextStart) {
   kxtest::NginxServer node(SlowNode());
-  const auto bytes = ContentBytes(2 * 1024 * 1024 + 3, 6);
+  // Several blocks after the first one written: the cut comes long before the file completes,
+  // even when frames come slowly on a busy machine.
+  const auto bytes = ContentBytes(4 * 1024 * 1024 + 3, 6);
   node.WriteFile("slow/res/1.0/wav_0_2.pkg", bytes);
   const std::string base = node.Url("/slow/res/1.0/");
   {
