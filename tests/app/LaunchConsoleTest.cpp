@@ -114,6 +114,12 @@ TEST_F(LaunchConsoleTest, ProgressPrintsAtMostOnceASecondPerPackageAndAlwaysItsE
   Progress(3.5, "main.pkg", 0, 4 * MiB, 100);
   Progress(3.6, "main.pkg", 10, 4 * MiB);
   EXPECT_EQ(Take(), Lines{"update: main.pkg [....................]   0%  0 B / 4.00 MB  100 B/s  11 h 39 min left"});
+  // As the launcher displays a patch's progress.
+  GameObject* camera = GameObject::Create("Main Camera");
+  camera->SetActive(false);  // the launch does not start
+  camera->AddComponent<kx::DefaultStartup>()->UpdateResDownloadProgress(kx::PatchCollectionContants::type_event_patch,
+                                                                         "2.pkg", 512, 1024, 256);
+  EXPECT_EQ(Take(), Lines{"update: 2.pkg [##########..........]  50%  512 B / 1.00 KB  256 B/s  2 s left"});
   // A total that is not known yet.
   EXPECT_EQ(LaunchConsole::ProgressLine("x.pkg", 5, 0, 0.0), "update: x.pkg [....................]   ?%  5 B / ?  ? B/s  ? left");
 }
