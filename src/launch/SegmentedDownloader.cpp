@@ -1,6 +1,7 @@
 #include "launch/SegmentedDownloader.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -580,6 +582,43 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     combined = out.IsOpen() ? FileLength(combinePath) : -1;
   }
   std::int32_t k = combined >= static_cast<std::int64_t>(FileSize) ? n : static_cast<std::int32_t>(combined / SEGMENT_SIZE);
+  // The room for the rest of the file is taken beside the download, the file's length left at what
+  // is combined: the appends at the end then copy into pages that are already there instead of
+  // having each page found and cleared on the way. Only a hint: a file system without it copies as
+  // before. Joined before the file closes (declared after it).
+  std::atomic<bool> reserveStop{false};
+  std::unique_ptr<BackgroundWork> reserve;
+  if (combined < static_cast<std::int64_t>(FileSize)) {
+    const int fd = out.Get();
+    const std::int64_t from = combined;
+    const std::int64_t to = FileSize;
+    reserve = std::make_unique<BackgroundWork>([fd, from, to, &reserveStop] {
+      // In steps, so that an append waiting behind the file's lock waits for one step at most.
+      constexpr std::int64_t kStep = std::int64_t{4} << 20;
+      for (std::int64_t at = from; at < to && !reserveStop.load(std::memory_order_relaxed); at += kStep) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, std::min(kStep, to - at)) != 0) break;
+      }
+    });
+  }
+  struct StopReserve {
+    std::atomic<bool>& stop;
+    ~StopReserve() { stop.store(true, std::memory_order_relaxed); }
+  } stopReserve{reserveStop};
+  // The CRC of each segment's range of the combined file, read back after this run appended and
+  // flushed it: the ranges of one step are read while the next step copies, and the final check
+  // reads only the ranges that have none (those combined by an earlier run).
+  std::vector<std::optional<std::uint32_t>> readBack(static_cast<std::size_t>(n));
+  struct ReadBack {
+    std::vector<RangeCrc> ranges;
+    std::unique_ptr<BackgroundWork> work;  // last: joined before the ranges go
+  };
+  std::unique_ptr<ReadBack> reading;  // joined before the file closes (declared after it)
+  const auto collect = [&readBack, &reading] {
+    for (const RangeCrc& r : reading->ranges) {
+      if (r.ok) readBack[static_cast<std::size_t>(r.offset / SEGMENT_SIZE)] = r.crc;
+    }
+    reading.reset();
+  };
 
   // One step's appends: the segments' files, where each starts in the combined file, how much of it
   // is there already.
@@ -607,50 +646,34 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     }
     if (!batch.empty()) {
       // Copy them in order, then flush: only bytes on disk may replace the segment files they came
-      // from. A failed copy (a full disk, say) takes back what was half appended. Segment 0 onto an
-      // empty combined file is moved there instead of copied: the same bytes, no copy.
+      // from. A failed copy (a full disk, say) takes back what was half appended.
       std::size_t copied = 0;
       int copyFailure = 0;
       bool synced = false;
       int syncFailure = 0;
-      int moved = -1;  // the moved segment file, open: it is now the combined file
       {
         const int fd = out.Get();
         std::int64_t at = combined;
-        const bool moveFirst = combined == 0 && batch.front().index == 0;
-        BackgroundWork work([&, fd, at, moveFirst]() mutable {
-          int target = fd;
-          if (moveFirst) {
-            const int first = ::open(batch.front().path.c_str(), O_RDWR | O_CLOEXEC);
-            if (first >= 0 && ::rename(batch.front().path.c_str(), combinePath.c_str()) == 0) {
-              moved = target = first;
-              at = batch.front().length;
-              copied = 1;
-            } else if (first >= 0) {
-              ::close(first);
-            }
-          }
+        BackgroundWork work([&, fd, at]() mutable {
           std::vector<std::uint8_t> copyBuffer;
-          for (std::size_t i = copied; i < batch.size(); ++i) {
-            const Append& a = batch[i];
+          for (const Append& a : batch) {
             const std::int64_t skip = std::max<std::int64_t>(at - a.start, 0);
             Fd in(::open(a.path.c_str(), O_RDONLY | O_CLOEXEC));
-            if (!in.IsOpen() || !CopyRange(in.Get(), skip, a.length - skip, target, at, copyBuffer)) {
+            if (!in.IsOpen() || !CopyRange(in.Get(), skip, a.length - skip, fd, at, copyBuffer)) {
               copyFailure = errno;
-              Truncate(target, at);
+              Truncate(fd, at);
               break;
             }
             at = a.start + a.length;
             ++copied;
           }
           if (copied > 0) {
-            synced = ::fdatasync(target) == 0;
+            synced = ::fdatasync(fd) == 0;
             syncFailure = errno;
           }
         });
         co_await engine::WaitUntil([&work] { return work.Done(); });
       }
-      if (moved >= 0) out.Reset(moved);
       if (run->stopped) co_return;
       if (copied < batch.size()) {
         Error(ErrorType::WriteFileError, 0,
@@ -666,16 +689,23 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
           }
           combined = batch[copied - 1].start + batch[copied - 1].length;
           k = batch[copied - 1].index + 1;
+          if (reading) {
+            BackgroundWork* earlier = reading->work.get();  // the predicate owns nothing
+            co_await engine::WaitUntil([earlier] { return earlier->Done(); });
+            if (run->stopped) co_return;
+            collect();
+          }
+          reading = std::make_unique<ReadBack>();
+          for (std::size_t i = 0; i < copied; ++i) reading->ranges.push_back({batch[i].start, batch[i].length, 0, false});
+          const int fd = out.Get();
+          std::vector<RangeCrc>* ranges = &reading->ranges;
+          reading->work = std::make_unique<BackgroundWork>([fd, ranges] { CrcOfRanges(fd, *ranges); });
         } else {
           Error(ErrorType::WriteFileError, 0, "[SegmentedDownloader] combine\nException:" + std::string(std::strerror(syncFailure)));
           if (run->stopped) co_return;
           combined = batch.front().start;
           Truncate(out.Get(), combined);
           k = batch.front().index;
-          if (moved >= 0) {  // its own file is gone: what the flush could not keep is fetched again
-            QueueAgain(0);
-            StartWorkers();
-          }
         }
       }
     }
@@ -686,16 +716,31 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     }
 
     // All appended: check every segment's bytes in the combined file.
-    std::vector<RangeCrc> ranges;
+    if (reading) {
+      BackgroundWork* last = reading->work.get();
+      co_await engine::WaitUntil([last] { return last->Done(); });
+      if (run->stopped) co_return;
+      collect();
+    }
+    std::vector<RangeCrc> ranges(static_cast<std::size_t>(n));
+    std::vector<RangeCrc> unread;
     for (std::int32_t i = 0; i < n; ++i) {
-      ranges.push_back({std::int64_t{i} * SEGMENT_SIZE, Segments[static_cast<std::size_t>(i)].totalSize, 0, false});
+      RangeCrc& r = ranges[static_cast<std::size_t>(i)];
+      r = {std::int64_t{i} * SEGMENT_SIZE, Segments[static_cast<std::size_t>(i)].totalSize, 0, false};
+      if (const std::optional<std::uint32_t>& crc = readBack[static_cast<std::size_t>(i)]) {
+        r.crc = *crc;
+        r.ok = true;
+      } else {
+        unread.push_back(r);
+      }
     }
-    {
+    if (!unread.empty()) {
       const int fd = out.Get();
-      BackgroundWork work([&ranges, fd] { CrcOfRanges(fd, ranges); });
+      BackgroundWork work([&unread, fd] { CrcOfRanges(fd, unread); });
       co_await engine::WaitUntil([&work] { return work.Done(); });
+      if (run->stopped) co_return;
+      for (const RangeCrc& r : unread) ranges[static_cast<std::size_t>(r.offset / SEGMENT_SIZE)] = r;
     }
-    if (run->stopped) co_return;
     std::vector<std::int32_t> bad;
     for (std::int32_t i = 0; i < n; ++i) {
       const RangeCrc& r = ranges[static_cast<std::size_t>(i)];
@@ -726,6 +771,7 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     }
     combined = std::int64_t{first} * SEGMENT_SIZE;
     Truncate(out.Get(), combined);
+    for (std::int32_t i = first; i < n; ++i) readBack[static_cast<std::size_t>(i)].reset();
     k = first;
     StartWorkers();
   }
