@@ -140,7 +140,6 @@ void LaunchConsole::OnLaunchPanel(const engine::GameObject& panel, bool shown) {
     if (m_shownDialogs.erase(id) > 0) m_sink(fmt::format("dialog {} closed", OneLine(panel.GetName())));
     return;
   }
-  if (!m_shownDialogs.insert(id).second) return;
   std::vector<std::string> parts;
   for (const engine::Text* text : panel.GetComponentsInChildren<engine::Text>(true)) {
     const engine::GameObject* object = text->GetGameObject();
@@ -152,6 +151,10 @@ void LaunchConsole::OnLaunchPanel(const engine::GameObject& panel, bool shown) {
   }
   std::string line = "dialog " + OneLine(panel.GetName());
   for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? ": " : " | ") + parts[i];
+  // Shown again while open: printed again only when what it says changed.
+  const auto [it, added] = m_shownDialogs.emplace(id, line);
+  if (!added && it->second == line) return;
+  it->second = line;
   m_sink(line);
 }
 

@@ -3,7 +3,7 @@
 // line per package while the update downloads ("update: main.pkg [#####...............]  25%
 // 1.00 MB / 4.00 MB  512.00 KB/s  6 s left"), at most one a second per package and always its
 // last, and the launcher's dialogs as text ("dialog updateErrorDialog: download failed | Retry"),
-// once when shown and once when closed. Panels that are not dialogs (their names do not end in
+// when shown (again only when their texts changed meanwhile) and when closed. Panels that are not dialogs (their names do not end in
 // "Dialog") are left out: the steps and the progress say what they show.
 //
 // It observes the launch (LaunchObserver) while Attach()ed; lines go to the sink, the clock (real
@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -66,7 +65,7 @@ class LaunchConsole : public kx::ILaunchObserver {
   Sink m_sink;
   Clock m_clock;
   std::map<std::string, Transfer> m_transfers;
-  std::set<int> m_shownDialogs;  // by instance id
+  std::map<int, std::string> m_shownDialogs;  // the line printed, by instance id
 };
 
 }  // namespace kxapp

@@ -1,6 +1,7 @@
 // The launch in the terminal: the steps' lines (also for steps whose report is not sent), the
 // progress lines paced on a fake clock with their bar, bytes, rate and time left, and the dialogs
-// as text once when shown and once when closed, as the launcher shows and hides them.
+// as text when shown (again when their texts changed) and when closed, as the launcher shows and
+// hides them.
 
 #include "app/LaunchConsole.h"
 
@@ -144,10 +145,10 @@ TEST_F(LaunchConsoleTest, SizesAndDurationsReadAsAPersonWouldSayThem) {
   }
 }
 
-TEST_F(LaunchConsoleTest, DialogsPrintTheirShownTextsOnceWhenShownAndWhenClosed) {
+TEST_F(LaunchConsoleTest, DialogsPrintTheirShownTextsWhenShownOrChangedAndWhenClosed) {
   GameObject* error = GameObject::Create("updateErrorDialog");
   error->SetActive(false);
-  AddText(error, "message", "download failed:\nno network");
+  engine::Text* message = AddText(error, "message", "download failed:\nno network");
   AddText(error, "retry", "Retry");
   AddText(error, "empty", "");
   AddText(error, "reset", "Reset")->GetGameObject()->SetActive(false);  // not shown: left out
@@ -173,11 +174,14 @@ TEST_F(LaunchConsoleTest, DialogsPrintTheirShownTextsOnceWhenShownAndWhenClosed)
   error->SetActive(true);
   kx::LaunchObserver::Panel(*error, true);
   kx::LaunchObserver::Panel(*error, true);  // shown again: nothing new
+  message->SetText("package 0_1.pkg is damaged");
+  kx::LaunchObserver::Panel(*error, true);  // shown again with another message: that message
   kx::LaunchObserver::Panel(*panel, true);
   launcher->ShowSelectNodeDialog();  // shows the node choice, hides the error
   launcher->HideSelectNodeDialog();
   launcher->HideSelectNodeDialog();  // hidden again: nothing new
   EXPECT_EQ(Take(), (Lines{"dialog updateErrorDialog: download failed: no network | Retry",
+                           "dialog updateErrorDialog: package 0_1.pkg is damaged | Retry",
                            "dialog selectNodeDialog: Choose a node | [ ] A | [x] B", "dialog updateErrorDialog closed",
                            "dialog selectNodeDialog closed"}));
 }
