@@ -349,7 +349,7 @@ TEST_F(KxDeliveryRefusalTest, BuildsTheChangedBundleOnlyAndRefusesWhatAClientCou
   Write("content/delivery.json", Description("", ""));
   const std::string content = (dir / "content").string();
   const std::string tree = (dir / "tree").string();
-  ASSERT_EQ(Run({"delivery", content, tree}), 0) << err.str();
+  ASSERT_EQ(Run({"delivery", content, tree + "/"}), 0) << err.str();  // the folder, named with its slash
   EXPECT_NE(out.str().find("res/1.0.0/0_1.pkg: patch, "), std::string::npos) << out.str();
   EXPECT_EQ(EntryNames(tree + "/res/1.0.0/0_1.pkg"), std::vector<std::string>{"a.bundle"});
   EXPECT_EQ(EntryNames(tree + "/res/1.0.0/main.pkg"), (std::vector<std::string>{"a.bundle", "b.bundle", "main"}));

@@ -332,8 +332,14 @@ void CheckFirstInstall(const kx::PatchesConfig& list) {
 
 }  // namespace
 
-DeliveryResult DeliveryTree::Build(const fs::path& contentDir, const fs::path& outDir, const DeliveryOptions& options) {
+DeliveryResult DeliveryTree::Build(const fs::path& contentDir, const fs::path& outPath, const DeliveryOptions& options) {
   std::error_code ec;
+  // "tree/" is the folder "tree": its work folder and the swap sit beside it, not inside.
+  fs::path outDir = outPath.lexically_normal();
+  if (!outDir.has_filename()) outDir = outDir.parent_path();
+  if (outDir.empty() || outDir.filename() == "." || outDir.filename() == "..") {
+    throw ArgumentException("'" + outPath.string() + "' cannot be the tree's folder");
+  }
   if (!fs::is_directory(contentDir, ec)) throw IOException("'" + contentDir.string() + "' is not a folder");
   const fs::path descriptionFile = options.description.empty() ? contentDir / DefaultFileName : options.description;
   const Bytes descriptionBytes = ReadFile(descriptionFile);
