@@ -1,5 +1,7 @@
 #include "launch/BackgroundFile.h"
 
+#include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -80,6 +82,11 @@ bool BackgroundFileWriter::Append(const std::uint8_t* data, std::size_t n) {
   return !Failed();
 }
 
+void BackgroundFileWriter::WriteBehind() {
+  std::lock_guard lock(m_mutex);
+  m_writeBehind = true;
+}
+
 void BackgroundFileWriter::Flush() {
   if (m_gathering.empty()) return;
   {
@@ -115,6 +122,7 @@ void BackgroundFileWriter::Main() {
     m_queue.pop_front();
     m_writing = true;
     std::uint32_t crc = m_crc;
+    const bool writeBehind = m_writeBehind;
     lock.unlock();
 
     bool ok = !m_failed.load(std::memory_order_relaxed);
@@ -132,6 +140,8 @@ void BackgroundFileWriter::Main() {
       at += w;
       left -= static_cast<std::size_t>(w);
     }
+    // Starts the write-out of what is dirty without waiting for it.
+    if (ok && writeBehind) ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     // Only bytes that are in the file count towards its CRC.
     if (ok) crc = static_cast<std::uint32_t>(::crc32(crc, block.data(), static_cast<uInt>(block.size())));
 
@@ -200,6 +210,19 @@ bool CrcOfWholeFile(int fd, std::uint32_t& crc) {
   }
   if (ok) crc = static_cast<std::uint32_t>(whole);
   return ok;
+}
+
+BackgroundReserve::BackgroundReserve(int fd, std::int64_t from, std::int64_t to)
+    : m_thread([this, fd, from, to] {
+        constexpr std::int64_t kStep = std::int64_t{4} << 20;
+        for (std::int64_t at = from; at < to && !m_stop.load(std::memory_order_relaxed); at += kStep) {
+          if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(std::min(kStep, to - at))) != 0) break;
+        }
+      }) {}
+
+BackgroundReserve::~BackgroundReserve() {
+  m_stop.store(true, std::memory_order_relaxed);
+  m_thread.join();
 }
 
 BackgroundWork::BackgroundWork(std::function<void()> work)

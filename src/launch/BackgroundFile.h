@@ -4,6 +4,8 @@
 //   - BackgroundFileWriter appends bytes to one open file on a thread of its own, in the order
 //     given, and keeps the CRC-32 of everything it wrote;
 //   - BackgroundWork runs one function on a thread of its own and tells when it returned.
+//   - BackgroundReserve takes the room of a file's coming bytes (its length unchanged) ahead of
+//     their writes, so that writing them copies into pages that are already there.
 // The writers take their blocks from one pool shared by all of them: a written block goes back to
 // it, so a new writer (each segment or GET has one) reuses memory that is already mapped instead of
 // touching fresh pages. The pool keeps at most kPoolBlocks spare blocks in total.
@@ -42,6 +44,9 @@ class BackgroundFileWriter {
 
   // Copies the bytes; false once a write has failed (nothing more is taken).
   bool Append(const std::uint8_t* data, std::size_t n);
+  // Starts the disk write of each block once it is in the file (for a file flushed at its end, so
+  // that the flush waits for the last blocks only). Before the first Append.
+  void WriteBehind();
   // Hands over the bytes gathered so far; Drained() then tells when all of them are in the file.
   void Flush();
   bool Drained() const;
@@ -64,6 +69,7 @@ class BackgroundFileWriter {
   std::size_t m_queued = 0;
   bool m_writing = false;
   bool m_stop = false;
+  bool m_writeBehind = false;
   std::uint32_t m_crc;
   std::atomic<bool> m_failed{false};
   std::atomic<int> m_errno{0};
@@ -73,6 +79,22 @@ class BackgroundFileWriter {
 // The CRC-32 of a whole file read from fd, its parts on a few threads and joined with
 // crc32_combine. False on a read error. Blocks: call it inside a BackgroundWork.
 bool CrcOfWholeFile(int fd, std::uint32_t& crc);
+
+// Reserves [from, to) of an open file (fallocate keeping its length) on a thread of its own, in
+// steps so that a write waiting behind the file's lock waits for one step at most. Only a hint: a
+// file system without it, or a full disk, leaves the writes to take their room themselves. fd stays
+// the caller's and open while this lives; destroying it stops at the next step and joins.
+class BackgroundReserve {
+ public:
+  BackgroundReserve(int fd, std::int64_t from, std::int64_t to);
+  BackgroundReserve(const BackgroundReserve&) = delete;
+  BackgroundReserve& operator=(const BackgroundReserve&) = delete;
+  ~BackgroundReserve();
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;  // last: starts once the flag exists
+};
 
 class BackgroundWork {
  public:

@@ -49,6 +49,8 @@ struct Transfer {
   ListenerHandle<IUpdateListener> listener;
   int fd = -1;
   std::unique_ptr<BackgroundFileWriter> writer;
+  // The room of the bytes still to come, taken ahead of the writes.
+  std::unique_ptr<BackgroundReserve> reserve;
   // The CRC-32 of the partial file while every byte of it went through this task's writers (each
   // GET's writer goes on from it); unknown after a resume or a failed write, when the file is read.
   std::optional<std::uint32_t> writtenCrc;
@@ -64,7 +66,8 @@ struct Transfer {
   int speedIndex = 0;
 
   void Close() {
-    writer.reset();  // its thread goes before the file it writes
+    writer.reset();  // the threads go before the file they work on
+    reserve.reset();
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
@@ -94,6 +97,7 @@ struct Transfer {
       // Nothing was handed to this GET's writer yet: one for the emptied file takes its place.
       writtenCrc = EmptyCrc();
       writer = std::make_unique<BackgroundFileWriter>(fd, *writtenCrc);
+      writer->WriteBehind();
     }
     return true;
   }
@@ -204,6 +208,9 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       co_return;
     }
     transfer->stopwatch.Restart();
+    if (transfer->startBytes < transfer->contentLength) {
+      transfer->reserve = std::make_unique<BackgroundReserve>(transfer->fd, transfer->startBytes, transfer->contentLength);
+    }
 
     for (;;) {
       if (transfer->startBytes >= transfer->contentLength) {
@@ -239,6 +246,7 @@ engine::Task PatchDownload::DownloadPatch(PatchPtr patch, Context context) {
       transfer->requestStart = transfer->startBytes;
       transfer->answerChecked = false;
       transfer->writer = std::make_unique<BackgroundFileWriter>(transfer->fd, transfer->writtenCrc.value_or(0));
+      transfer->writer->WriteBehind();  // the file is flushed before its move
       transfer->writeFailureReported = false;
       engine::WebRequest* raw = &request;
       request.SetDownloadHandler(std::make_shared<engine::DownloadHandlerScript>(

@@ -1,7 +1,6 @@
 #include "launch/SegmentedDownloader.h"
 
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -582,28 +581,12 @@ Task SegmentedDownloader::CombineFiles(std::shared_ptr<Run> run) {
     combined = out.IsOpen() ? FileLength(combinePath) : -1;
   }
   std::int32_t k = combined >= static_cast<std::int64_t>(FileSize) ? n : static_cast<std::int32_t>(combined / SEGMENT_SIZE);
-  // The room for the rest of the file is taken beside the download, the file's length left at what
-  // is combined: the appends at the end then copy into pages that are already there instead of
-  // having each page found and cleared on the way. Only a hint: a file system without it copies as
-  // before. Joined before the file closes (declared after it).
-  std::atomic<bool> reserveStop{false};
-  std::unique_ptr<BackgroundWork> reserve;
+  // The room for the rest of the file is taken beside the download: the appends at the end then
+  // copy into pages that are already there. Joined before the file closes (declared after it).
+  std::unique_ptr<BackgroundReserve> reserve;
   if (combined < static_cast<std::int64_t>(FileSize)) {
-    const int fd = out.Get();
-    const std::int64_t from = combined;
-    const std::int64_t to = FileSize;
-    reserve = std::make_unique<BackgroundWork>([fd, from, to, &reserveStop] {
-      // In steps, so that an append waiting behind the file's lock waits for one step at most.
-      constexpr std::int64_t kStep = std::int64_t{4} << 20;
-      for (std::int64_t at = from; at < to && !reserveStop.load(std::memory_order_relaxed); at += kStep) {
-        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, std::min(kStep, to - at)) != 0) break;
-      }
-    });
+    reserve = std::make_unique<BackgroundReserve>(out.Get(), combined, static_cast<std::int64_t>(FileSize));
   }
-  struct StopReserve {
-    std::atomic<bool>& stop;
-    ~StopReserve() { stop.store(true, std::memory_order_relaxed); }
-  } stopReserve{reserveStop};
   // The CRC of each segment's range of the combined file, read back after this run appended and
   // flushed it: the ranges of one step are read while the next step copies, and the final check
   // reads only the ranges that have none (those combined by an earlier run).
