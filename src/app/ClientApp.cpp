@@ -25,6 +25,7 @@
 #include "launch/Startup.h"
 #include "net/LuaNetworkManager.h"
 #include "net/NetworkManager.h"
+#include "launch/GameLauncher.h"
 #include "net/SceneManager.h"
 #include "platform/FQPerf.h"
 #include "net/ServerTimeManager.h"
@@ -210,6 +211,9 @@ void ClientApp::StepContentStart() {
 bool ClientApp::StartSession() {
   // The session managers, in start-up order; the network manager's creation makes the socket, the
   // server clock's registers its answer's handler.
+  // The world's managers as the game scene's start makes them (the network's among them), so the
+  // scripts find trajectories, effects, entities and the map ready.
+  kx::GameLauncher::CreateWorldManagers();
   kx::NetworkManager::Instance();
   kx::NetObjectManager::Instance();
   kx::ServerTimeManager::Instance();

@@ -63,17 +63,25 @@ const std::vector<std::string_view>& GameLauncher::WorldManagers() {
 
 void GameLauncher::Register() { engine::ComponentRegistry::Register<GameLauncher>(); }
 
+void GameLauncher::CreateEarlyManagers() {
+  CreateInOrder<UtilManager, GameEventManager, LuaConfigManager, UIManager, ConfigManager>();
+}
+
+void GameLauncher::CreateWorldManagers() {
+  CreateInOrder<SoundKitManager, EffectWarningManager, EffectManager, EntityManager, OperateManager, MaterialManager,
+                NetworkManager, NetObjectManager, TrajectoryManager, LuaNetworkManager, CameraManager, DamageManager,
+                MUDManager, EntityUIManager, MapManager>();
+}
+
 void GameLauncher::Start() { StartCoroutine(StartTask()); }
 
 engine::Task GameLauncher::StartTask() {
   engine::Application::SetTargetFrameRate(FrameRate);
-  CreateInOrder<UtilManager, GameEventManager, LuaConfigManager, UIManager, ConfigManager>();
+  CreateEarlyManagers();
   ConfigManager::LoadAllConfigAsync();
   // No time limit: the tables load one a frame and a loader that throws still counts as done.
   while (!ConfigManager::isDone()) co_await engine::WaitForNextFrame();
-  CreateInOrder<SoundKitManager, EffectWarningManager, EffectManager, EntityManager, OperateManager, MaterialManager,
-                NetworkManager, NetObjectManager, TrajectoryManager, LuaNetworkManager, CameraManager, DamageManager,
-                MUDManager, EntityUIManager, MapManager>();
+  CreateWorldManagers();
   co_await engine::WaitForNextFrame();
   GameReady();
 }

@@ -27,6 +27,10 @@ class GameLauncher : public engine::ScriptComponent {
   static const std::vector<std::string_view>& EarlyManagers();
   static const std::vector<std::string_view>& WorldManagers();
 
+  // The managers of each group in their order; one that exists already stays as it is.
+  static void CreateEarlyManagers();
+  static void CreateWorldManagers();
+
   // Multi-touch off, then the launcher script's GameReady (once it is bound).
   static void GameReady();
 

@@ -2,9 +2,11 @@
 -- server named by the client's settings. It logs in, lets the client choose (or create) the role,
 -- loads the level the server enters it into, meets the main player, follows its attributes, its
 -- records and its backpack view, greets the server with custom messages, reads the server clock,
--- and ends when the server closes the session.
+-- and ends when the server closes the session. A battle the server opens meanwhile is played by
+-- game/battle; the session then completes only once the battle has.
 local main = {}
 
+local battle = require("game/battle")
 local log = kx.log
 local value = log.value
 
@@ -93,6 +95,7 @@ local function onObjectArrives(objID, configID, obj)
   if objID ~= LuaVoManager.GetMainPlayerID() then
     log.info("world", "%s is here (object %d, config %d)", value(LuaVoManager.GetProperty(obj, "Name")), objID,
              configID)
+    battle.OnObjectArrives(objID, configID, obj)
     return
   end
   log.info("world", "main player %s (object %d, config %d): %s", value(LuaVoManager.GetProperty(obj, "Name")),
@@ -142,6 +145,7 @@ local function wireScene(levels)
       session.road:done("log in")
       log.info("scene", "the server enters us into scene %d: loading level %s", sceneID, level)
       loading = level
+      battle.level = level
       SceneManager.LoadLevel(level)
     end,
     exit = function() log.info("scene", "leaving the current level") end,
@@ -206,7 +210,10 @@ local function wireLogin(settings)
   end)
   LuaNetworkManager.RegisterDisconnectedFromServer(function()
     local road = session.road
-    if road:complete() then
+    local fighting = battle.Pending()
+    if fighting then
+      road:fail(string.format("lost the connection to the server during the battle, before: %s", fighting))
+    elseif road:complete() then
       road:finish(0, string.format("the server closed the session; all %d steps done", #STEPS))
     else
       road:fail(string.format("lost the connection to the server before: %s", road:pending()))
@@ -227,12 +234,14 @@ function main.Start()
   wireWorld()
   wireScene(config.levels or {})
   wireMessages()
+  battle.Wire()
   session.login = wireLogin(settings)  -- kept: the login flow lives as long as the session
   log.info("game", "%s %s: connecting to %s", main.Title(), kx.version, settings.server)
   session.login:Connect(settings.host, settings.port)
 end
 
 function main.Update()
+  battle.Update()
 end
 
 return main

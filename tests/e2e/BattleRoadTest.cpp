@@ -1,0 +1,140 @@
+// The demo's battle end to end: kxclient's app with the demo content against kxserver on 127.0.0.1.
+// The demo scenario's battle is played whole (units spawned, paths walked, attacks flown and
+// landed, hits, the fallen, the winner); a battle that goes wrong ends the run non-zero with its
+// reason: a winner the client did not see win, a march the map has no path for, a skill the
+// battle does not know, and the server gone in the middle of the fight.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/ClientApp.h"
+#include "app/ClientOptions.h"
+#include "core/SingletonRegistry.h"
+#include "engine/core/Engine.h"
+#include "kxserver/KxServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The road to the battle: the login, the scene with the two camps (objects come before the main
+// player, who comes last), as the demo scenario opens it.
+constexpr const char* kOpening = R"(timeout 10
+login roles=10001:Astra
+role choose guid=10001
+attrs Name:string Level:dword HP:dword Camp:dword MaxHP:dword X:float Z:float
+enter scene=1 player=10001 Name="Training Grounds"
+custom 3001 string:"Test skirmish" dword:4
+add 20002 cfg=2101 Name="Blue Tower" Camp=1 HP=500 MaxHP=500 X=-12.5 Z=0.5
+add 30001 cfg=4001 Name="Blue Soldier" Camp=1 HP=120 MaxHP=120 X=-10.5 Z=2.5
+add 20003 cfg=2101 Name="Red Tower" Camp=2 HP=300 MaxHP=300 X=12.5 Z=0.5
+add 30004 cfg=4002 Name="Red Archer" Camp=2 HP=80 MaxHP=80 X=10.5 Z=-1.5
+add 10001 cfg=1001 Name="Astra" Level=3 HP=120
+)";
+
+class BattleRoadTest : public kxtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(fs::is_regular_file(KX_DEMO_CONTENT_ZIP)) << KX_DEMO_CONTENT_ZIP;
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    EngineTest::TearDown();
+  }
+
+  kxapp::ClientOptions Options(std::uint16_t port) const {
+    kxapp::ClientOptions options;
+    options.fast = true;
+    options.quiet = true;
+    options.root = root.string();
+    options.content = KX_DEMO_CONTENT_ZIP;
+    options.server = kxapp::ServerAddress{"127.0.0.1", port};
+    options.stallSeconds = 20;
+    return options;
+  }
+
+  fs::path root = fs::temp_directory_path() / ("kxrt-battle-" + std::to_string(::getpid()));
+};
+
+TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeAndWonByTheCampWhoseTowerStands) {
+  kxserver::KxServer server(kxserver::Scenario::Load(KX_DEMO_SCENARIO));
+  kxapp::ClientApp app(Options(server.Port()));
+  EXPECT_EQ(app.Run(), kxapp::kExitCompleted) << (app.Outcome() ? app.Outcome()->reason : "no outcome");
+  const auto result = server.WaitForSessionEnd(kxtest::kWaitLimit);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->completed) << result->message;
+
+  for (const char* line : {
+           "LUA: [battle] Skirmish at the ford on the map of training: 6 units in two camps",
+           "LUA: [battle] Blue Tower 20002 joins camp 1 at (-12.5, 0.5) with 500/500 HP",
+           "LUA: [battle] Red Archer 30004 joins camp 2 at (10.5, -1.5) with 80/80 HP",
+           // Through the ford: the river lies between the banks, so the path bends.
+           "LUA: [battle] Blue Soldier 30001 marches from (-10.5, 2.5) to (3.5, 2.5): a path of ",
+           "LUA: [battle] Blue Soldier 30001 reaches ",
+           "LUA: [battle] Red Soldier 30003 reaches ",
+           "LUA: [battle] Red Archer 30004 casts arrow at Blue Soldier 30001",
+           "LUA: [battle] Red Archer 30004's arrow lands on Blue Soldier 30001",
+           "LUA: [battle] Blue Soldier 30001 takes 30 damage: 90/120 HP",
+           "LUA: [battle] Blue Soldier 30001's blade lands on Red Soldier 30003",
+           "LUA: [battle] Red Soldier 30003 falls (0 HP left)",
+           "LUA: [battle] Red Tower 20003 takes 120 damage: 0/300 HP",
+           "LUA: [battle] Red Tower 20003 falls (0 HP left)",
+           "LUA: [battle] camp 1 wins with 3 units standing; fallen: Red Soldier 30003, Red Tower 20003; 5 hits, 5 "
+           "attacks landed",
+           "kxclient: road completed: the server closed the session; all 9 steps done",
+       }) {
+    EXPECT_TRUE(log.Contains(line)) << line;
+  }
+  // The last attack landed before its hit was told.
+  const auto at = [&](const std::string& text) {
+    const auto& entries = log.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].message.find(text) != std::string::npos) return i;
+    }
+    return entries.size();
+  };
+  EXPECT_LT(at("LUA: [battle] Blue Archer 30002's arrow lands on Red Tower 20003"),
+            at("LUA: [battle] Red Tower 20003 takes 120 damage"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
+}
+
+TEST_F(BattleRoadTest, ABattleThatGoesWrongEndsTheRunWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* fight;  // after the opening
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the server names a winner whose tower fell",
+       "set 20002 HP=0\ncustom 3004 object:20002\nset 20003 HP=0\ncustom 3004 object:20003\ncustom 3009 dword:1\nhold\n",
+       "the server names camp 1 the winner, but the towers standing are of camps: "},
+      {"a march into the wall", "custom 3002 object:30001 float:-15.5 float:11.5\nhold\n",
+       "no path for Blue Soldier 30001 from (-10.5, 2.5) to (-15.5, 11.5)"},
+      {"a skill the battle does not know", "custom 3003 object:30001 object:30004 dword:9\nhold\n",
+       "the server used skill 9, which the battle does not know"},
+      {"the server gone mid-fight", "custom 3003 object:30004 object:30001 dword:1\nsleep 100\nclose\n",
+       "lost the connection to the server during the battle, before: march"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kxserver::KxServer server(std::string(kOpening) + c.fight);
+    kxapp::ClientApp app(Options(server.Port()));
+    EXPECT_EQ(app.Run(), kxapp::kExitScriptsFailed);
+    ASSERT_TRUE(app.Outcome().has_value());
+    EXPECT_NE(app.Outcome()->reason.find(c.reason), std::string::npos) << app.Outcome()->reason;
+    server.Stop();
+    engine::Engine::Reset();
+    kx::SingletonRegistry::ResetAllForTests();
+    log.Clear();
+  }
+}
+
+}  // namespace
