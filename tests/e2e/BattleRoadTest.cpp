@@ -28,6 +28,7 @@ constexpr const char* kOpening = R"(timeout 10
 login roles=10001:Astra
 role choose guid=10001
 attrs Name:string Level:dword HP:dword Camp:dword MaxHP:dword X:float Z:float
+records Bag:dword,string,word Quests:dword,byte
 enter scene=1 player=10001 Name="Training Grounds"
 custom 3001 string:"Test skirmish" dword:4
 add 20002 cfg=2101 Name="Blue Tower" Camp=1 HP=500 MaxHP=500 X=-12.5 Z=0.5

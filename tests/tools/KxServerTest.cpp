@@ -718,17 +718,23 @@ TEST_F(KxServerTest, TheDemoScenarioPlaysThroughWithAFakeClient) {
   client->Send(4, choose);
   ASSERT_TRUE(client->ReadUntil(104).has_value());
   client->Send(5, pb::ClientReadyMsg());
-  const auto greeting = client->ReadUntil(124);
-  ASSERT_TRUE(greeting.has_value());
+  // The next server custom message of a command; the battle's messages come between them.
+  const auto readCustom = [&](int command) -> std::optional<pb::ServerCustomMsg> {
+    for (;;) {
+      const auto frame = client->ReadUntil(124);
+      if (!frame) return std::nullopt;
+      pb::ServerCustomMsg message;
+      if (!message.ParseFromArray(frame->body.data(), static_cast<int>(frame->body.size()))) return std::nullopt;
+      if (VarListTypes::CommandId(message.customargs()) == command) return message;
+    }
+  };
+  ASSERT_TRUE(readCustom(2001).has_value());
   client->Send(6, ClientCustom(1001));
-  ASSERT_TRUE(client->ReadUntil(124).has_value());
+  ASSERT_TRUE(readCustom(2002).has_value());
   client->Send(6, ClientCustom(4, {VarListTypes::Qword(1234)}));
-  const auto clock = client->ReadUntil(124);
-  ASSERT_TRUE(clock.has_value());
-  pb::ServerCustomMsg answer;
-  ASSERT_TRUE(answer.ParseFromArray(clock->body.data(), static_cast<int>(clock->body.size())));
-  EXPECT_EQ(VarListTypes::CommandId(answer.customargs()), 999);
-  EXPECT_EQ(answer.customargs().args(1).int64val(), 1234);
+  const auto answer = readCustom(999);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->customargs().args(1).int64val(), 1234);
   ASSERT_TRUE(client->ReadUntil(134).has_value());
   client->Send(8, pb::AckSrvTimeChkMsg());
   EXPECT_TRUE(client->ServerClosed());
