@@ -51,7 +51,7 @@ class BlockPool {
 }  // namespace
 
 BackgroundFileWriter::BackgroundFileWriter(int fd, std::uint32_t crc)
-    : m_fd(fd), m_crc(crc), m_thread([this] { Main(); }) {}
+    : m_fd(fd), m_crc(crc), m_thread([this] { Main(); }), m_crcThread([this] { CrcMain(); }) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
   // What was received is written out first (at most kMaxQueued and a block), so a quit or a stop
@@ -64,6 +64,7 @@ BackgroundFileWriter::~BackgroundFileWriter() {
   m_wake.notify_all();
   m_room.notify_all();
   m_thread.join();
+  m_crcThread.join();
   BlockPool::Shared().Give(std::move(m_gathering));
 }
 
@@ -105,7 +106,7 @@ void BackgroundFileWriter::Flush() {
 
 bool BackgroundFileWriter::Drained() const {
   std::lock_guard lock(m_mutex);
-  return m_gathering.empty() && m_queue.empty() && !m_writing;
+  return m_gathering.empty() && m_queue.empty() && !m_writing && m_written.empty() && !m_crcing;
 }
 
 std::uint32_t BackgroundFileWriter::Crc() const {
@@ -117,11 +118,14 @@ void BackgroundFileWriter::Main() {
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-    if (m_queue.empty()) return;  // stopped with everything written
+    if (m_queue.empty()) {  // stopped with everything written
+      m_writerDone = true;
+      m_crcWake.notify_all();
+      return;
+    }
     std::vector<std::uint8_t> block = std::move(m_queue.front());
     m_queue.pop_front();
     m_writing = true;
-    std::uint32_t crc = m_crc;
     const bool writeBehind = m_writeBehind;
     lock.unlock();
 
@@ -142,22 +146,44 @@ void BackgroundFileWriter::Main() {
     }
     // Starts the write-out of what is dirty without waiting for it.
     if (ok && writeBehind) ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    // Only bytes that are in the file count towards its CRC.
-    if (ok) crc = static_cast<std::uint32_t>(::crc32(crc, block.data(), static_cast<uInt>(block.size())));
 
     lock.lock();
-    m_crc = crc;
-    m_queued -= std::min(m_queued, block.size());
     m_writing = false;
-    if (!ok) {
-      m_queued = 0;
-      for (std::vector<std::uint8_t>& dropped : m_queue) BlockPool::Shared().Give(std::move(dropped));
-      m_queue.clear();
+    if (ok) {
+      m_written.push_back(std::move(block));
+      m_crcWake.notify_one();
+      continue;
     }
+    // Only bytes that are in the file count towards its CRC: this block and those after it drop.
+    m_queued -= std::min(m_queued, block.size());
+    for (std::vector<std::uint8_t>& dropped : m_queue) {
+      m_queued -= std::min(m_queued, dropped.size());
+      BlockPool::Shared().Give(std::move(dropped));
+    }
+    m_queue.clear();
+    BlockPool::Shared().Give(std::move(block));
     m_room.notify_all();
+  }
+}
+
+void BackgroundFileWriter::CrcMain() {
+  std::unique_lock lock(m_mutex);
+  for (;;) {
+    m_crcWake.wait(lock, [this] { return m_writerDone || !m_written.empty(); });
+    if (m_written.empty()) return;  // the writing thread ended and every written block is counted
+    std::vector<std::uint8_t> block = std::move(m_written.front());
+    m_written.pop_front();
+    m_crcing = true;
+    std::uint32_t crc = m_crc;
     lock.unlock();
+    crc = static_cast<std::uint32_t>(::crc32(crc, block.data(), static_cast<uInt>(block.size())));
+    const std::size_t size = block.size();
     BlockPool::Shared().Give(std::move(block));
     lock.lock();
+    m_crc = crc;
+    m_queued -= std::min(m_queued, size);
+    m_crcing = false;
+    m_room.notify_all();
   }
 }
 

@@ -2,7 +2,8 @@
 // File work that runs beside the frame, for downloads that would otherwise hold the main thread in
 // write() and CRC loops:
 //   - BackgroundFileWriter appends bytes to one open file on a thread of its own, in the order
-//     given, and keeps the CRC-32 of everything it wrote;
+//     given, and keeps the CRC-32 of everything it wrote (on a second thread, so that the writes
+//     of one file never wait for the CRC);
 //   - BackgroundWork runs one function on a thread of its own and tells when it returned.
 //   - BackgroundReserve takes the room of a file's coming bytes (its length unchanged) ahead of
 //     their writes, so that writing them copies into pages that are already there.
@@ -58,22 +59,28 @@ class BackgroundFileWriter {
 
  private:
   void Main();
+  void CrcMain();
   std::vector<std::uint8_t> TakeSpare();
 
   const int m_fd;
   std::vector<std::uint8_t> m_gathering;  // main thread only
   mutable std::mutex m_mutex;
-  std::condition_variable m_wake;     // the thread: work or the end
+  std::condition_variable m_wake;     // the writing thread: work or the end
+  std::condition_variable m_crcWake;  // the CRC thread: written blocks or the writing thread's end
   std::condition_variable m_room;     // Append: queued bytes went down
-  std::deque<std::vector<std::uint8_t>> m_queue;
-  std::size_t m_queued = 0;
+  std::deque<std::vector<std::uint8_t>> m_queue;     // to write
+  std::deque<std::vector<std::uint8_t>> m_written;   // written, in file order, for the CRC
+  std::size_t m_queued = 0;  // handed over and not yet in the CRC
   bool m_writing = false;
+  bool m_crcing = false;
+  bool m_writerDone = false;
   bool m_stop = false;
   bool m_writeBehind = false;
   std::uint32_t m_crc;
   std::atomic<bool> m_failed{false};
   std::atomic<int> m_errno{0};
-  std::thread m_thread;  // last: starts once everything above exists
+  std::thread m_thread;     // last two: start once everything above exists
+  std::thread m_crcThread;
 };
 
 // The CRC-32 of a whole file read from fd, its parts on a few threads and joined with
