@@ -85,28 +85,22 @@ struct HttpState {
 };
 
 // The multi handle's callbacks. Conventions: both return 0 (-1 would fail every transfer).
-//   socket: what libcurl waits for on one socket (CURL_POLL_REMOVE: nothing more); socketp is what
-//     curl_multi_assign stored for it (non-null once the socket is in the epoll set).
+//   socket: what libcurl waits for on one socket (CURL_POLL_REMOVE: nothing more). The epoll set is
+//     the only record of which sockets are in it: libcurl refuses curl_multi_assign from inside its
+//     callbacks, so a socket is modified when it is in the set and added when it is not.
 //   timer: the milliseconds until libcurl wants to run (0: at once, -1: no timer).
 struct MultiCallbacks {
-  static int Socket(CURL*, curl_socket_t socket, int what, void* user, void* socketp) {
+  static int Socket(CURL*, curl_socket_t socket, int what, void* user, void*) {
     auto& s = *static_cast<HttpState*>(user);
     if (what == CURL_POLL_REMOVE) {
-      if (socketp) ::epoll_ctl(s.poll, EPOLL_CTL_DEL, socket, nullptr);
-      curl_multi_assign(s.multi, socket, nullptr);
+      ::epoll_ctl(s.poll, EPOLL_CTL_DEL, socket, nullptr);  // a socket closed already left the set
       return 0;
     }
     epoll_event event{};
     event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
     event.data.fd = socket;
-    if (socketp) {
-      ::epoll_ctl(s.poll, EPOLL_CTL_MOD, socket, &event);
-      return 0;
-    }
-    // A number still in the set belonged to a socket closed meanwhile: the entry is taken over.
-    if (::epoll_ctl(s.poll, EPOLL_CTL_ADD, socket, &event) == 0 ||
-        (errno == EEXIST && ::epoll_ctl(s.poll, EPOLL_CTL_MOD, socket, &event) == 0)) {
-      curl_multi_assign(s.multi, socket, &s);
+    if (::epoll_ctl(s.poll, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT) {
+      ::epoll_ctl(s.poll, EPOLL_CTL_ADD, socket, &event);
     }
     return 0;
   }
@@ -565,8 +559,13 @@ void WebRequest::Pump() {
       curl_multi_socket_action(s.multi, events[i].data.fd, flags, &running);
     }
     if (s.deadline >= 0 && Stopwatch::NowNanoseconds() >= s.deadline) {
-      s.deadline = -1;
       curl_multi_socket_action(s.multi, CURL_SOCKET_TIMEOUT, 0, &running);
+      // Asked again rather than left to the timer callback: libcurl calls it only when its next
+      // wake-up changed, and a deadline reached a little before libcurl's own (it rounds down to
+      // milliseconds) runs nothing and changes nothing.
+      long timeoutMs = -1;
+      curl_multi_timeout(s.multi, &timeoutMs);
+      MultiCallbacks::Timer(s.multi, timeoutMs, &s);
     }
   }
   // Collect the ends first: finishing runs user callbacks, which may release or start requests.
