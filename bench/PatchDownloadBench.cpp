@@ -34,6 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kSize = std::size_t{64} << 20;
+// Frames the timed downloads ran: back to back here, where a client runs 30 a second, so the count
+// shows how much each frame's pump drained.
+std::int64_t g_frames = 0;
 
 struct Node {
   kxtest::NginxServer server;
@@ -87,7 +90,7 @@ double ThroughPatchDownload(const fs::path& folder) {
   kx::PatchDownload::Context context;
   context.listener = &quiet;
   context.patchBase = Server().server.Url("/cdn/1.0/");
-  context.cdnVersion = "1";
+  context.cdnVersion = std::string("1");  // moved in: GCC 12 warns wrongly on assigning a literal here
 
   engine::GameObject* object = engine::GameObject::Create("UpdateManager");
   auto* host = object->AddComponent<Host>();
@@ -97,6 +100,7 @@ double ThroughPatchDownload(const fs::path& folder) {
   while (!task.IsFinished()) {
     const auto now = Clock::now();
     engine::Engine::RunFrame(std::chrono::duration<float>(now - last).count());
+    ++g_frames;
     last = now;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -133,6 +137,7 @@ void BM_PatchDownload64MiB(benchmark::State& state, const fs::path& base) {
   double oursSeconds = 0;
   double curlSeconds = 0;
   bool oursFirst = true;
+  g_frames = 0;
   for (auto _ : state) {
     double ours = 0;
     double curl = 0;
@@ -154,6 +159,8 @@ void BM_PatchDownload64MiB(benchmark::State& state, const fs::path& base) {
   state.counters["patch_MiB_per_s"] = benchmark::Counter(mebibytes / oursSeconds);
   state.counters["curl_MiB_per_s"] = benchmark::Counter(mebibytes / curlSeconds);
   state.counters["over_curl"] = benchmark::Counter(curlSeconds / oursSeconds);
+  state.counters["frames_per_download"] =
+      benchmark::Counter(static_cast<double>(g_frames) / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK_CAPTURE(BM_PatchDownload64MiB, disk, fs::temp_directory_path())

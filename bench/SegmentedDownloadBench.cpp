@@ -31,6 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kSize = std::size_t{64} << 20;
+// Frames the timed downloads ran: back to back here, where a client runs 30 a second, so the count
+// shows how much each frame's pump drained.
+std::int64_t g_frames = 0;
 
 struct Nodes {
   kxtest::NginxServer a;
@@ -76,6 +79,7 @@ double ThroughDownloader(const std::string& output) {
   while (!finish.done) {
     const auto now = Clock::now();
     engine::Engine::RunFrame(std::chrono::duration<float>(now - last).count());
+    ++g_frames;
     last = now;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -109,6 +113,7 @@ void BM_SegmentedDownload64MiB(benchmark::State& state, const fs::path& base) {
   double downloaderSeconds = 0;
   double curlSeconds = 0;
   bool downloaderFirst = true;
+  g_frames = 0;
   for (auto _ : state) {
     double ours = 0;
     double curl = 0;
@@ -130,6 +135,8 @@ void BM_SegmentedDownload64MiB(benchmark::State& state, const fs::path& base) {
   state.counters["downloader_MiB_per_s"] = benchmark::Counter(mebibytes / downloaderSeconds);
   state.counters["curl_MiB_per_s"] = benchmark::Counter(mebibytes / curlSeconds);
   state.counters["over_curl"] = benchmark::Counter(curlSeconds / downloaderSeconds);
+  state.counters["frames_per_download"] =
+      benchmark::Counter(static_cast<double>(g_frames) / static_cast<double>(state.iterations()));
 }
 
 BENCHMARK_CAPTURE(BM_SegmentedDownload64MiB, disk, fs::temp_directory_path())
