@@ -502,6 +502,13 @@ std::string AssetBundle::SceneDamage(std::string_view name) const {
   return SceneTextDamage(std::string(m_data->Payload(it->offset, it->size)));
 }
 
+std::optional<std::string> AssetBundle::SceneText(std::string_view name) const {
+  const auto& scenes = m_data->contents.scenes;
+  auto it = std::find_if(scenes.begin(), scenes.end(), [&](const BundleScene& s) { return MatchesScene(s, name); });
+  if (it == scenes.end()) return std::nullopt;
+  return std::string(m_data->Payload(it->offset, it->size));
+}
+
 std::vector<std::string> AssetBundle::GetAllScenePaths() const {
   std::vector<std::string> out;
   for (const BundleScene& s : m_data->contents.scenes) out.push_back(s.path);

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,6 +101,9 @@ class AssetBundle final : public Object {
   // when the bundle holds no such scene. A damaged scene still loads, as an empty one, so a caller
   // that must not take it for its content asks first.
   std::string SceneDamage(std::string_view name) const;
+  // The JSON of the scene of that path or name, for a caller that builds it after the bundle is
+  // gone (a scene the application carries built in); none when the bundle holds no such scene.
+  std::optional<std::string> SceneText(std::string_view name) const;
   bool IsStreamedSceneAssetBundle() const;
   const BundleContents& GetContents() const;
 
