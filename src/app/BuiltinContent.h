@@ -20,4 +20,12 @@ struct BuiltinContentResult {
 };
 BuiltinContentResult RegisterBuiltinContent(const std::string& packagePath);
 
+// The launcher scene is built into the application as well: the package carries it as the scene
+// bundle below, read in place before anything is mounted, and its scene becomes the built-in scene
+// "main" (build index 0) that the start and every soft restart load.
+constexpr const char* kLauncherSceneBundle = "assets/arts/scenes/main.scene";
+// registered: 1 when the package has the launcher scene (0 without: the scripts then start without a
+// launch); the reason when the bundle is there but cannot be read or holds no usable scene.
+BuiltinContentResult RegisterLauncherScene(const std::string& packagePath);
+
 }  // namespace kxapp

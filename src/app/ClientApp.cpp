@@ -16,12 +16,15 @@
 #include "config/Strings.h"
 #include "core/Exceptions.h"
 #include "core/GameEventManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlayerPrefs.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Time.h"
+#include "launch/AppConfig.h"
+#include "launch/DefaultStartup.h"
 #include "launch/Startup.h"
 #include "net/LuaNetworkManager.h"
 #include "net/NetworkManager.h"
@@ -138,6 +141,13 @@ bool ClientApp::StartContent() {
   // The application's built-in resources come with the content; the start-up hook reads them first.
   const BuiltinContentResult builtins = RegisterBuiltinContent(package);
   if (builtins.error) return cannotStart("the content package '" + package + "' cannot start: " + *builtins.error);
+  const BuiltinContentResult launcherScene = RegisterLauncherScene(package);
+  if (launcherScene.error) {
+    return cannotStart("the content package '" + package + "' cannot start: " + *launcherScene.error);
+  }
+  m_launcherScene = launcherScene.registered > 0;
+  // A launcher scene of an earlier package in this process is not this package's.
+  if (!m_launcherScene) engine::SceneManager::RegisterBuiltInScene("main", {});
   // The device rating's tables: the content's when it ships them, else the application's own.
   kx::FQPerf::RegisterBuiltinTables();
   if (m_bridge) {
@@ -175,11 +185,90 @@ bool ClientApp::StartContent() {
                        kx::Strings::AssetPath + ") cannot be read: " + e.what());
   }
   kx::ConfigManager::RegisterSystemLoaders();
+  if (m_launcherScene) return StartLauncher();
+  LoadTables();
+  return true;
+}
+
+void ClientApp::LoadTables() {
   kx::ConfigManager::Instance();
   kx::ConfigManager::LoadAllConfigAsync();
   engine::Log::Info(fmt::format("kxclient: {0}", kx::Strings::Instance()->Get("loading_tables")));
   m_contentStarting = true;
+}
+
+bool ClientApp::StartLauncher() {
+  if (m_options.delivery) {
+    // Kept by soft restarts, as the app configuration is.
+    kx::AppConfig* config = kx::AppConfig::Instance();
+    config->DomainList = {m_options.delivery->ToString()};
+    config->UseHttps = false;
+    engine::Log::Info(fmt::format("kxclient: the launch reads from the delivery network at {0}",
+                                  m_options.delivery->ToString()));
+    m_delivery = std::make_unique<DeliveryOverride>(m_options.delivery->ToString());
+  }
+  m_screen = std::make_unique<LauncherScreen>(m_options.answers);
+  LauncherScreen::Observer observer;
+  observer.shown = [this](const LauncherScreen::Dialog& dialog) {
+    std::string buttons;
+    for (const std::string& label : dialog.labels) buttons += (buttons.empty() ? "" : " | ") + label;
+    engine::Log::Info(fmt::format("kxclient: launcher dialog {0}: \"{1}\" [{2}]", dialog.name, dialog.message, buttons));
+    if (m_bridge) m_bridge->OnStep("the launcher's " + dialog.name);
+  };
+  observer.answered = [this](const LauncherScreen::Dialog& dialog, const std::string& button) {
+    engine::Log::Info(fmt::format("kxclient: launcher dialog {0} answered: {1}", dialog.name, button));
+    if (m_bridge) m_bridge->OnStep("the launch");
+  };
+  observer.progress = [this](const LauncherScreen::Progress& progress) {
+    if (m_bridge) m_bridge->OnStep("the launch's download");
+    (void)progress;
+  };
+  m_screen->SetObserver(std::move(observer));
+  m_sceneLoadedCallback = engine::SceneManager::AddSceneLoadedCallback(
+      [this](engine::Scene scene, engine::LoadSceneMode) { OnSceneLoaded(scene.GetName()); });
+  try {
+    engine::SceneManager::LoadScene(0);
+  } catch (const std::exception& e) {
+    m_outcome = ScriptOutcome{kExitUsage, "the content package '" + *m_options.content +
+                                              "' cannot start: its launcher scene cannot be loaded: " + e.what()};
+    return false;
+  }
   return true;
+}
+
+void ClientApp::OnSceneLoaded(const std::string& name) {
+  if (name == "main") {
+    // The first start and every soft restart: a new launcher walks the launch.
+    if (m_screen->Attach()) {
+      m_launching = true;
+      if (m_bridge) m_bridge->OnStep("the launch");
+      engine::Log::Info("kxclient: the launcher scene is up");
+    }
+    return;
+  }
+  // The first scene after the launcher's first game entry is the start scene (levels come later).
+  if (m_gameSceneLoaded || kx::DefaultStartup::m_firstEnterGame || name == kx::Startup::RestartSceneName) return;
+  // The start scene: its script launcher runs the launcher script, and its game launcher loads
+  // the tables, from the content as the update left it, makes the managers and calls GameReady.
+  m_gameSceneLoaded = true;
+  m_launching = false;
+  engine::Log::Info("kxclient: the launch is through; the game scene is loaded");
+  engine::Log::Info(fmt::format("kxclient: {0}", kx::Strings::Instance()->Get("loading_tables")));
+  StepSession();
+  m_contentStarting = true;
+}
+
+void ClientApp::StepLaunch() {
+  if (!m_screen || !m_launching) return;
+  // Before the configuration's answer can arrive: the launcher sets its listener as it asks.
+  if (m_delivery) m_delivery->Install();
+  // Entered the game (the first time the start scene follows; later entries start the scripts
+  // again in place).
+  if (kx::DefaultStartup::m_isEnterGame) {
+    m_launching = false;
+    return;
+  }
+  m_screen->Step();
 }
 
 void ClientApp::StepRestart() {
@@ -188,6 +277,8 @@ void ClientApp::StepRestart() {
   if (!m_restarted || kx::Startup::IsRestarting()) return;
   m_restarted = false;
   engine::Log::Info("kxclient: soft restart done");
+  // A launcher scene walks the launch again and starts the scripts itself once it is through.
+  if (m_launcherScene) return;
   if (!m_sessionRunning || m_outcome) return;
   StepSession();
   try {
@@ -210,9 +301,9 @@ void ClientApp::StepContentStart() {
 
 bool ClientApp::StartSession() {
   // The session managers, in start-up order; the network manager's creation makes the socket, the
-  // server clock's registers its answer's handler.
-  // The world's managers as the game scene's start makes them (the network's among them), so the
-  // scripts find trajectories, effects, entities and the map ready.
+  // server clock's registers its answer's handler. The world's managers as the game scene's start
+  // makes them (the network's among them), so the scripts find trajectories, effects, entities and
+  // the map ready; with a start scene its game launcher has made them already.
   kx::GameLauncher::CreateWorldManagers();
   kx::NetworkManager::Instance();
   kx::NetObjectManager::Instance();
@@ -221,20 +312,25 @@ bool ClientApp::StartSession() {
   kx::LuaVoManager::Instance();
   kx::SceneManager::Instance();
 
-  auto* script = kx::ResourceManager::LoadAsset<engine::TextAsset>(kLauncherBundle, kLauncherAsset);
-  if (!script) {
-    m_outcome = ScriptOutcome{kExitUsage, fmt::format("the content has no launcher script (asset \"{0}\" of {1})",
-                                                      kLauncherAsset, kLauncherBundle)};
-    return false;
+  engine::TextAsset* script = nullptr;
+  if (!m_launcherScene) {
+    script = kx::ResourceManager::LoadAsset<engine::TextAsset>(kLauncherBundle, kLauncherAsset);
+    if (!script) {
+      m_outcome = ScriptOutcome{kExitUsage, fmt::format("the content has no launcher script (asset \"{0}\" of {1})",
+                                                        kLauncherAsset, kLauncherBundle)};
+      return false;
+    }
   }
   // The Lua host is up since the start-up hook: what this program hands the scripts, then the
-  // launcher with its script.
+  // launcher with its script (the start scene's, when the launch loaded one).
   m_bridge->OnStep("start the scripts");
   StepSession();
-  kx::LuaLauncher* launcher = kx::LuaLauncher::Instance();
-  launcher->bindScript = script;
-  // The launcher runs its script on its first frame; GameReady waits for that.
-  kx::LuaLauncher::GameReady();
+  if (script != nullptr) {
+    kx::LuaLauncher::Instance()->bindScript = script;
+    // The launcher runs its script on its first frame; GameReady waits for that. With a start
+    // scene its game launcher calls it.
+    kx::LuaLauncher::GameReady();
+  }
   m_sessionRunning = true;
   engine::Log::Info(fmt::format("kxclient: playing against {0} as {1}", m_options.server->ToString(),
                                 m_options.account));
@@ -256,7 +352,7 @@ void ClientApp::StepSession() {
     m_outcome = ScriptOutcome{kExitScriptsFailed, "a script error ended the road: " + *m_scriptError};
     return;
   }
-  if (!m_sessionRunning) return;
+  if (!m_sessionRunning && !m_launching) return;
   const auto quiet = ClientScriptBridge::Clock::now() - m_bridge->StepTime();
   if (quiet > std::chrono::seconds(m_options.stallSeconds)) {
     m_outcome = ScriptOutcome{kExitStalled, fmt::format("stalled: no progress for {0} s while at step \"{1}\"",
@@ -269,6 +365,8 @@ void ClientApp::EndSession(const std::optional<ScriptOutcome>& unfinished) {
 }
 
 void ClientApp::Shutdown() {
+  if (m_sceneLoadedCallback >= 0) engine::SceneManager::RemoveSceneLoadedCallback(m_sceneLoadedCallback);
+  m_sceneLoadedCallback = -1;
   kx::lua::SetUncaughtErrorObserver({});
   kx::Startup::SetStartedObserver({});
   // Objects the scripts made hold callbacks into the scripts' own environment, a cycle that no
@@ -317,6 +415,7 @@ int ClientApp::Run() {
                                      : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     engine::Engine::RunFrame(1.0f / static_cast<float>(rate));
     ++m_frames;
+    StepLaunch();
     StepContentStart();
     StepRestart();
     StepSession();
@@ -331,6 +430,11 @@ int ClientApp::Run() {
     next += step;
     if (next < now) next = now;  // a slow frame does not make the next ones rush
     std::this_thread::sleep_until(next);
+  }
+  if (m_launching && engine::Application::IsQuitRequested() && !m_screen->LastButton().empty()) {
+    // The launcher quits when its dialog is left with Exit (or the application update is skipped).
+    EndSession(ScriptOutcome{kExitScriptsFailed, fmt::format("the launch ended at the launcher's {0}: {1}",
+                                                             m_screen->LastDialog(), m_screen->LastButton())});
   }
   if (s_stopRequested.load()) {
     SetInterruptHook(false);

@@ -6,6 +6,12 @@
 // (Startup::BeforeSceneLoad) brings the services up before the first frame; a soft restart that a
 // script starts runs the hook again, and the launcher then runs its script once more.
 //
+// A package with a launcher scene starts there: the scene "main" is loaded before the first frame,
+// its DefaultStartup walks the launch (configuration, SDK, update, server list; LauncherScreen
+// answers its dialogs) and then loads the start scene, whose script launcher runs the launcher
+// script. Only then do the configuration tables load, so that updated content is what they read.
+// A package without one starts its scripts at once (the tests' small packages).
+//
 // With a server (ClientOptions::server) the content's scripts play a session against it: once the
 // configuration tables are loaded the session managers, the Lua host and the launcher start, and
 // the launcher's GameReady hands over to the game script. The run then ends when the scripts report
@@ -19,6 +25,8 @@
 
 #include "app/ClientOptions.h"
 #include "app/ClientScriptBridge.h"
+#include "app/DeliveryOverride.h"
+#include "app/LauncherScreen.h"
 
 namespace kx {
 class LuaEnvEx;
@@ -57,6 +65,13 @@ class ClientApp {
   // The content package: checked, mounted, its manifest and built-in strings read; false (with
   // m_outcome set) when it cannot start.
   bool StartContent();
+  // The launcher scene, loaded now; false (with m_outcome set) when it cannot be.
+  bool StartLauncher();
+  // The configuration tables, loaded over the next frames.
+  void LoadTables();
+  void OnSceneLoaded(const std::string& name);
+  // Once per frame while the launcher scene is up.
+  void StepLaunch();
   // Once per frame until the content's start has finished.
   void StepContentStart();
   // Once per frame: after a soft restart, the launcher runs its script again.
@@ -74,6 +89,13 @@ class ClientApp {
   ClientOptions m_options;
   long m_frames = 0;
   bool m_contentStarting = false;
+  // The content has a launcher scene; the launch runs until the game scene is loaded.
+  bool m_launcherScene = false;
+  bool m_launching = false;
+  bool m_gameSceneLoaded = false;
+  int m_sceneLoadedCallback = -1;
+  std::unique_ptr<LauncherScreen> m_screen;
+  std::unique_ptr<DeliveryOverride> m_delivery;
   // A soft restart ran the start-up hook again; the launcher follows once it is over.
   bool m_restarted = false;
   std::unique_ptr<ClientScriptBridge> m_bridge;

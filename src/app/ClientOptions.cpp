@@ -26,6 +26,15 @@ bool IsHostCharacter(char c) {
          c == '_' || c == ':';
 }
 
+// A name of the launcher scene's objects: letters only, as its dialogs and buttons are named.
+bool IsObjectName(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ServerAddress::ToString() const {
@@ -104,6 +113,29 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
       if (options.passwordFile->empty()) throw std::invalid_argument("--password-file expects a file");
     } else if (arg == "--stall-seconds") {
       options.stallSeconds = ParseCount(arg, value(), 1, kMaxStallSeconds);
+    } else if (arg == "--delivery") {
+      const std::string& text = value();
+      ServerAddress address;
+      try {
+        address = ParseServerAddress(text);
+      } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("--delivery expects 127.0.0.1:PORT, got '" + text + "'");
+      }
+      // The launch trusts what the delivery network serves: only a local one may replace the
+      // configured addresses.
+      if (address.host != "127.0.0.1") {
+        throw std::invalid_argument("--delivery expects 127.0.0.1:PORT, got '" + text + "': only a delivery network on this machine may replace the configured one");
+      }
+      options.delivery = address;
+    } else if (arg == "--answer") {
+      const std::string& text = value();
+      const std::size_t equals = text.find('=');
+      const std::string dialog = text.substr(0, equals);
+      const std::string button = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+      if (!IsObjectName(dialog) || !IsObjectName(button)) {
+        throw std::invalid_argument("--answer expects DIALOG=BUTTON (names of the launcher's objects), got '" + text + "'");
+      }
+      options.answers[dialog] = button;
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -121,6 +153,7 @@ ClientOptions ParseClientOptions(const std::vector<std::string>& args) {
 const char* ClientUsage() {
   return "usage: kxclient [--frames N] [--fast] [--fps N] [--root DIR] [--content FILE] [--quiet]\n"
          "                [--server HOST:PORT [--account NAME] [--password-file FILE] [--stall-seconds N]]\n"
+         "                [--delivery 127.0.0.1:PORT] [--answer DIALOG=BUTTON ...]\n"
          "  --frames N  stop after N frames (default: run until a quit request)\n"
          "  --fast      run a frame each millisecond; the engine clock still advances 1/fps s per frame\n"
          "  --fps N     frame rate, 1 to 1000 (default 30)\n"
@@ -134,6 +167,10 @@ const char* ClientUsage() {
          "  --stall-seconds N  end the run when the scripts reach no new step for N s, 1 to 604800\n"
          "              (default 30)\n"
          "  --account, --password-file and --stall-seconds apply only with --server\n"
+         "  --delivery 127.0.0.1:PORT  the launch reads its configuration and downloads its content\n"
+         "              from this local delivery network instead of the configured one\n"
+         "  --answer DIALOG=BUTTON  answer the launcher's dialog with that button (default: its\n"
+         "              first); e.g. --answer updateErrorDialog=Exit\n"
          "exit codes: 0 completed (or no server), 1 the scripts reported a failure or a script error\n"
          "            ended them, 2 bad arguments or content that cannot start, 3 a stalled step,\n"
          "            4 the scripts never finished (frame limit, Ctrl-C or SIGTERM)\n";

@@ -3,6 +3,7 @@
 // itself gets everything through its settings.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ struct ClientOptions {
   std::optional<std::string> passwordFile;
   // Wall-clock seconds the scripts may go without reaching a new step before the run ends.
   long stallSeconds = 30;
+  // The launch: a delivery network on this machine that takes the place of the configured
+  // configuration domains and delivery nodes (127.0.0.1 only; shipped configurations keep theirs).
+  std::optional<ServerAddress> delivery;
+  // The launcher's dialogs answered by button, by dialog name; a dialog not named here is answered
+  // with its first button.
+  std::map<std::string, std::string> answers;
 };
 
 // Throws std::invalid_argument with a message naming the bad argument.

@@ -302,26 +302,26 @@ TEST_F(ClientAppTest, ALauncherScriptThatFailsAfterARestartEndsTheRoad) {
 }
 
 #ifdef KX_DEMO_CONTENT_ZIP
-// The demo package: mounted at start, its tables loaded over the first frames, its built-in strings
-// in the start's lines.
-TEST_F(ClientAppTest, TheDemoContentStartsWithItsTablesAndStrings) {
+// The demo package starts at its launcher scene, before the first frame; the tables wait for the
+// game scene, so that they read the content as the launch's update left it.
+TEST_F(ClientAppTest, TheDemoContentStartsAtItsLauncherScene) {
   kxapp::ClientOptions options;
-  options.frames = 10;
+  options.frames = 1;
   options.fast = true;
   options.root = root;
   options.content = KX_DEMO_CONTENT_ZIP;
   EXPECT_EQ(kxapp::ClientApp(options).Run(), 0);
-  EXPECT_TRUE(log.Contains("kxclient: Loading tables..."));
-  EXPECT_TRUE(log.Contains("kxclient: configuration tables loaded (1) by frame 1; kxrt demo"));
+  EXPECT_TRUE(log.Contains("kxclient: the launcher scene is up"));
+  EXPECT_FALSE(log.Contains("kxclient: Loading tables..."));
   EXPECT_EQ(log.Count(engine::LogType::Error), 0);
 }
 
 // The start goes through the start-up hook: the fallback SDK names no product, so the demo's
 // regional configuration picks its app configuration; the first report closes the hook, before the
-// tables load.
+// launcher scene is loaded.
 TEST_F(ClientAppTest, TheDemoContentStartsThroughTheStartUpHook) {
   kxapp::ClientOptions options;
-  options.frames = 3;
+  options.frames = 1;
   options.fast = true;
   options.root = root;
   options.content = KX_DEMO_CONTENT_ZIP;
@@ -340,7 +340,7 @@ TEST_F(ClientAppTest, TheDemoContentStartsThroughTheStartUpHook) {
       IndexOf("[AppConfig] Initialize  not found, fallback to use appconfig"),
       IndexOf("~~~~~~~~~~~~~~~~~~~~~Initialize"),
       IndexOf(R"([CollectionManager] {"eventName":"collectGameStart","eventData":{"eventId":"1000"}})"),
-      IndexOf("kxclient: Loading tables..."),
+      IndexOf("kxclient: the launcher scene is up"),
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     EXPECT_GE(order[i], 0) << i;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "app/ClientOptions.h"
@@ -48,6 +49,12 @@ TEST(ClientOptionsTest, BadArgumentsAreRefusedWithTheirName) {
       {{"--password-file", ""}, "--password-file"},
       {{"--server", "nohost"}, "--server"},
       {{"--fps", "1001"}, "--fps"},
+      {{"--delivery", "10.0.0.7:8080"}, "only a delivery network on this machine"},
+      {{"--delivery", "localhost:8080"}, "--delivery"},
+      {{"--delivery", "127.0.0.1"}, "--delivery"},
+      {{"--answer", "updateErrorDialog"}, "--answer"},
+      {{"--answer", "updateErrorDialog=../x"}, "--answer"},
+      {{"--answer", "=Exit"}, "--answer"},
   };
   for (const auto& c : bad) {
     try {
@@ -105,6 +112,19 @@ TEST(ClientOptionsTest, TheSessionSettings) {
   // The road is the content's: a server without content is refused, whatever the order.
   EXPECT_THROW(ParseClientOptions({"--server", "127.0.0.1:40123"}), std::invalid_argument);
   EXPECT_NO_THROW(ParseClientOptions({"--content", "main.zip", "--server", "127.0.0.1:40123"}));
+}
+
+// The launch's settings: a local delivery network, and the dialogs' answers (the last one given for
+// a dialog wins).
+TEST(ClientOptionsTest, TheLaunchSettings) {
+  auto o = ParseClientOptions({});
+  EXPECT_FALSE(o.delivery.has_value());
+  EXPECT_TRUE(o.answers.empty());
+  o = ParseClientOptions({"--delivery", "127.0.0.1:8123", "--answer", "updateErrorDialog=RetryUpdate", "--answer",
+                          "shouldDownloadDialog=Exit", "--answer", "updateErrorDialog=Exit"});
+  ASSERT_TRUE(o.delivery.has_value());
+  EXPECT_EQ(o.delivery->ToString(), "127.0.0.1:8123");
+  EXPECT_EQ(o.answers, (std::map<std::string, std::string>{{"shouldDownloadDialog", "Exit"}, {"updateErrorDialog", "Exit"}}));
 }
 
 TEST(ClientOptionsTest, ServerAddresses) {

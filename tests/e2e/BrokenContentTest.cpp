@@ -24,6 +24,7 @@
 
 #include "app/ClientApp.h"
 #include "app/ClientOptions.h"
+#include "DeliveryNetwork.h"
 #include "core/SingletonRegistry.h"
 #include "engine/core/Engine.h"
 #include "kxpack/ContentPacker.h"
@@ -82,12 +83,14 @@ class BrokenContentTest : public kxtest::EngineTest {
     options.root = (work / "data").string();
     options.content = package.string();
     options.server = kxapp::ServerAddress{"127.0.0.1", port};
+    options.delivery = delivery.Address();
     // Far beyond the test's own time limit: a run that waits for the guard fails the test.
     options.stallSeconds = 3600;
     return options;
   }
 
   fs::path work = fs::temp_directory_path() / ("kxrt-broken-" + std::to_string(::getpid()));
+  kxtest::DeliveryNetwork delivery;
 };
 
 TEST_F(BrokenContentTest, AScriptErrorOrAnUnreadableLevelEndsTheRoadAtOnceWithExitOne) {
@@ -230,7 +233,8 @@ TEST_F(BrokenContentTest, AStopSignalInterruptsAScriptThatNeverReturnsAndEndsWit
     SCOPED_TRACE(signal);
     kxserver::KxServer server(std::string_view("hold\n"));
     ClientProcess client({"--fast", "--quiet", "--stall-seconds", "3600", "--root", (work / "data").string(),
-                          "--content", package.string(), "--server", "127.0.0.1:" + std::to_string(server.Port())});
+                          "--content", package.string(), "--server", "127.0.0.1:" + std::to_string(server.Port()),
+                          "--delivery", delivery.Address().ToString()});
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.ReadUntil("LUA: [loop] looping")) << client.Output();
     client.Signal(signal);

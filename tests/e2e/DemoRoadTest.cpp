@@ -18,6 +18,7 @@
 
 #include "app/ClientApp.h"
 #include "app/ClientOptions.h"
+#include "DeliveryNetwork.h"
 #include "core/SingletonRegistry.h"
 #include "engine/core/Engine.h"
 #include "kxserver/KxServer.h"
@@ -50,6 +51,7 @@ class DemoRoadTest : public kxtest::EngineTest {
     options.root = root.string();
     options.content = KX_DEMO_CONTENT_ZIP;
     options.server = kxapp::ServerAddress{"127.0.0.1", port};
+    options.delivery = delivery.Address();
     options.stallSeconds = 20;
     return options;
   }
@@ -64,6 +66,7 @@ class DemoRoadTest : public kxtest::EngineTest {
   }
 
   fs::path root = fs::temp_directory_path() / ("kxrt-e2e-" + std::to_string(::getpid()));
+  kxtest::DeliveryNetwork delivery;
 };
 
 TEST_F(DemoRoadTest, TheDemoRoadCompletesWithExactlyTheFramesItNeeds) {
