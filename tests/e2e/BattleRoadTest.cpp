@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "DeliveryNetwork.h"
 #include "app/ClientApp.h"
 #include "app/ClientOptions.h"
 #include "core/SingletonRegistry.h"
@@ -57,11 +58,13 @@ class BattleRoadTest : public kxtest::EngineTest {
     options.root = root.string();
     options.content = KX_DEMO_CONTENT_ZIP;
     options.server = kxapp::ServerAddress{"127.0.0.1", port};
+    options.delivery = delivery.Address();
     options.stallSeconds = 20;
     return options;
   }
 
   fs::path root = fs::temp_directory_path() / ("kxrt-battle-" + std::to_string(::getpid()));
+  kxtest::DeliveryNetwork delivery;
 };
 
 TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeAndWonByTheCampWhoseTowerStands) {
