@@ -209,10 +209,8 @@ bool ClientApp::StartLauncher() {
   }
   m_screen = std::make_unique<LauncherScreen>(m_options.answers);
   LauncherScreen::Observer observer;
+  // The console prints the dialogs; the stall guard counts them as steps.
   observer.shown = [this](const LauncherScreen::Dialog& dialog) {
-    std::string buttons;
-    for (const std::string& label : dialog.labels) buttons += (buttons.empty() ? "" : " | ") + label;
-    engine::Log::Info(fmt::format("kxclient: launcher dialog {0}: \"{1}\" [{2}]", dialog.name, dialog.message, buttons));
     if (m_bridge) m_bridge->OnStep("the launcher's " + dialog.name);
   };
   observer.answered = [this](const LauncherScreen::Dialog& dialog, const std::string& button) {
@@ -224,6 +222,10 @@ bool ClientApp::StartLauncher() {
     (void)progress;
   };
   m_screen->SetObserver(std::move(observer));
+  m_console = std::make_unique<LaunchConsole>(
+      [](const std::string& line) { engine::Log::Info(line); },
+      [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
+  m_console->Attach();
   m_sceneLoadedCallback = engine::SceneManager::AddSceneLoadedCallback(
       [this](engine::Scene scene, engine::LoadSceneMode) { OnSceneLoaded(scene.GetName()); });
   try {
@@ -365,6 +367,7 @@ void ClientApp::EndSession(const std::optional<ScriptOutcome>& unfinished) {
 }
 
 void ClientApp::Shutdown() {
+  if (m_console) m_console->Detach();
   if (m_sceneLoadedCallback >= 0) engine::SceneManager::RemoveSceneLoadedCallback(m_sceneLoadedCallback);
   m_sceneLoadedCallback = -1;
   kx::lua::SetUncaughtErrorObserver({});

@@ -26,6 +26,7 @@
 #include "app/ClientOptions.h"
 #include "app/ClientScriptBridge.h"
 #include "app/DeliveryOverride.h"
+#include "app/LaunchConsole.h"
 #include "app/LauncherScreen.h"
 
 namespace kx {
@@ -96,6 +97,8 @@ class ClientApp {
   int m_sceneLoadedCallback = -1;
   std::unique_ptr<LauncherScreen> m_screen;
   std::unique_ptr<DeliveryOverride> m_delivery;
+  // The launch's steps, download progress and dialogs as terminal lines.
+  std::unique_ptr<LaunchConsole> m_console;
   // A soft restart ran the start-up hook again; the launcher follows once it is over.
   bool m_restarted = false;
   std::unique_ptr<ClientScriptBridge> m_bridge;
