@@ -7,8 +7,8 @@
 //
 // A plain target is not owned: the subscriber unsubscribes before it goes away. FromShared keeps a
 // callable object (a script function holder, a lambda) alive for as long as any copy of the
-// delegate is registered; its identity is the object's address. The event bus's callbacks and the
-// custom-message callbacks are delegates of their signatures.
+// delegate is registered; its identity is the object's address, or one given with it. The event
+// bus's callbacks and the custom-message callbacks are delegates of their signatures.
 
 #include <cstring>
 #include <memory>
@@ -81,6 +81,20 @@ class Delegate<void(Args...)> {
     return d;
   }
 
+  // A callable object kept alive by the delegate and its copies, known by an identity the caller
+  // picks (a script function's own), so that wrapping the same script function twice gives equal
+  // delegates and either one unsubscribes the other. A null identity gives an empty delegate.
+  template <class F>
+    requires std::is_invocable_v<F&, Args...>
+  static Delegate FromShared(std::shared_ptr<F> functor, const void* identity) {
+    Delegate d;
+    if (functor == nullptr || identity == nullptr) return d;
+    d.m_target = const_cast<void*>(identity);
+    d.m_thunk = &CallOwned<F>;
+    d.m_owner = std::move(functor);
+    return d;
+  }
+
   // An empty delegate throws NullReferenceException when called.
   void operator()(Args... args) const {
     if (m_thunk == nullptr) throw NullReferenceException();
@@ -127,6 +141,11 @@ class Delegate<void(Args...)> {
   template <class F>
   static void CallFunctor(const Delegate& self, Args... args) {
     (*static_cast<F*>(self.m_target))(std::forward<Args>(args)...);
+  }
+
+  template <class F>
+  static void CallOwned(const Delegate& self, Args... args) {
+    (*static_cast<F*>(self.m_owner.get()))(std::forward<Args>(args)...);
   }
 
   void* m_target = nullptr;

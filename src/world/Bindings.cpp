@@ -1,10 +1,14 @@
 // The world presentation that scripts reach: the entities, the material variants, the grid map's
 // class-wide operations, the operation marks, the trajectories, the effects and the warning markers,
-// the camera manager, shakes and the chapter carousel; the content classes (the trajectory preview,
-// the overhead bars' and the damage numbers' assets, the shake presets) are registered here too.
+// the camera manager, shakes and the chapter carousel, and the timeline callbacks of animators' and
+// legacy animations' clips; the content classes (the trajectory preview, the overhead bars' and the
+// damage numbers' assets, the shake presets) are registered here too.
 
 #include "script/binding/Bind.h"
 #include "script/binding/Registrations.h"
+#include "world/AnimationEventReceiver.h"
+#include "world/AnimationExtensions.h"
+#include "world/AnimatorExtensions.h"
 #include "world/CameraAroundBall.h"
 #include "world/CameraManager.h"
 #include "world/CameraShake.h"
@@ -380,6 +384,112 @@ void BindCamera(lua::Binder& binder) {
       .Field("m_oneChapterTime", &B::m_oneChapterTime);
 }
 
+// A script function as a timeline callback, known by the function itself so that the function that
+// was bound unbinds it; nil is no callback (the extensions warn about it).
+AnimationTimelineCallback TimelineCallback(const lua::LuaRef& function) {
+  if (function.IsEmpty()) return {};
+  if (!function.IsFunction()) throw ArgumentException("a timeline callback is a function", "callback");
+  using Caller = lua::detail::LuaCaller<void>;
+  return AnimationTimelineCallback::FromShared(std::make_shared<Caller>(Caller{function.Counted()}), function.Identity());
+}
+
+// The extensions, each as a static member of its class and as a method of the animated component.
+namespace animator_ext {
+using A = AnimatorExtensions;
+using engine::Animator;
+using Fn = const lua::LuaRef&;
+engine::AnimationClip* GetAnimationClip(const Animator& a, int layer, const std::string& name) {
+  return A::GetAnimationClip(a, layer, name);
+}
+void AddClipCallback(Animator& a, int layer, const std::string& name, float at, Fn f) {
+  A::AddClipCallback(a, layer, name, at, TimelineCallback(f));
+}
+void RemoveClipCallback(Animator& a, int layer, const std::string& name, float at, Fn f) {
+  A::RemoveClipCallback(a, layer, name, at, TimelineCallback(f));
+}
+void AddClipStartCallback(Animator& a, int layer, const std::string& name, Fn f) {
+  A::AddClipStartCallback(a, layer, name, TimelineCallback(f));
+}
+void RemoveClipStartCallback(Animator& a, int layer, const std::string& name, Fn f) {
+  A::RemoveClipStartCallback(a, layer, name, TimelineCallback(f));
+}
+void AddClipEndCallback(Animator& a, int layer, const std::string& name, Fn f) {
+  A::AddClipEndCallback(a, layer, name, TimelineCallback(f));
+}
+void RemoveClipEndCallback(Animator& a, int layer, const std::string& name, Fn f) {
+  A::RemoveClipEndCallback(a, layer, name, TimelineCallback(f));
+}
+void AddClipEndCallBack(Animator& a, const std::string& name, Fn f) { A::AddClipEndCallBack(a, name, TimelineCallback(f)); }
+void RemoveClipEndCallBack(Animator& a, const std::string& name, Fn f) {
+  A::RemoveClipEndCallBack(a, name, TimelineCallback(f));
+}
+void AddClipCallBackWithLength(Animator& a, const std::string& name, float at, Fn f) {
+  A::AddClipCallBackWithLength(a, name, at, TimelineCallback(f));
+}
+}  // namespace animator_ext
+
+namespace animation_ext {
+using A = AnimationExtensions;
+using engine::Animation;
+using Fn = const lua::LuaRef&;
+void AddClipCallback(Animation& a, const std::string& name, float at, Fn f) {
+  A::AddClipCallback(a, name, at, TimelineCallback(f));
+}
+void RemoveClipCallback(Animation& a, const std::string& name, float at, Fn f) {
+  A::RemoveClipCallback(a, name, at, TimelineCallback(f));
+}
+void AddClipStartCallback(Animation& a, const std::string& name, Fn f) { A::AddClipStartCallback(a, name, TimelineCallback(f)); }
+void RemoveClipStartCallback(Animation& a, const std::string& name, Fn f) {
+  A::RemoveClipStartCallback(a, name, TimelineCallback(f));
+}
+void AddClipEndCallback(Animation& a, const std::string& name, Fn f) { A::AddClipEndCallback(a, name, TimelineCallback(f)); }
+void RemoveClipEndCallback(Animation& a, const std::string& name, Fn f) {
+  A::RemoveClipEndCallback(a, name, TimelineCallback(f));
+}
+}  // namespace animation_ext
+
+void BindAnimationCallbacks(lua::Binder& binder) {
+  namespace ar = animator_ext;
+  binder.StaticClass("AnimatorExtensions")
+      .StaticMethod("GetAnimationClip", &ar::GetAnimationClip)
+      .StaticMethod("AddClipCallback", &ar::AddClipCallback)
+      .StaticMethod("RemoveClipCallback", &ar::RemoveClipCallback)
+      .StaticMethod("AddClipStartCallback", &ar::AddClipStartCallback)
+      .StaticMethod("RemoveClipStartCallback", &ar::RemoveClipStartCallback)
+      .StaticMethod("AddClipEndCallback", &ar::AddClipEndCallback)
+      .StaticMethod("RemoveClipEndCallback", &ar::RemoveClipEndCallback)
+      .StaticMethod("AddClipEndCallBack", &ar::AddClipEndCallBack)
+      .StaticMethod("RemoveClipEndCallBack", &ar::RemoveClipEndCallBack)
+      .StaticMethod("AddClipCallBackWithLength", &ar::AddClipCallBackWithLength);
+  binder.Class<engine::Animator>("Animator")
+      .Method("GetAnimationClip", &ar::GetAnimationClip)
+      .Method("AddClipCallback", &ar::AddClipCallback)
+      .Method("RemoveClipCallback", &ar::RemoveClipCallback)
+      .Method("AddClipStartCallback", &ar::AddClipStartCallback)
+      .Method("RemoveClipStartCallback", &ar::RemoveClipStartCallback)
+      .Method("AddClipEndCallback", &ar::AddClipEndCallback)
+      .Method("RemoveClipEndCallback", &ar::RemoveClipEndCallback)
+      .Method("AddClipEndCallBack", &ar::AddClipEndCallBack)
+      .Method("RemoveClipEndCallBack", &ar::RemoveClipEndCallBack)
+      .Method("AddClipCallBackWithLength", &ar::AddClipCallBackWithLength);
+
+  namespace an = animation_ext;
+  binder.StaticClass("AnimationExtensions")
+      .StaticMethod("AddClipCallback", &an::AddClipCallback)
+      .StaticMethod("RemoveClipCallback", &an::RemoveClipCallback)
+      .StaticMethod("AddClipStartCallback", &an::AddClipStartCallback)
+      .StaticMethod("RemoveClipStartCallback", &an::RemoveClipStartCallback)
+      .StaticMethod("AddClipEndCallback", &an::AddClipEndCallback)
+      .StaticMethod("RemoveClipEndCallback", &an::RemoveClipEndCallback);
+  binder.Class<engine::Animation>("Animation")
+      .Method("AddClipCallback", &an::AddClipCallback)
+      .Method("RemoveClipCallback", &an::RemoveClipCallback)
+      .Method("AddClipStartCallback", &an::AddClipStartCallback)
+      .Method("RemoveClipStartCallback", &an::RemoveClipStartCallback)
+      .Method("AddClipEndCallback", &an::AddClipEndCallback)
+      .Method("RemoveClipEndCallback", &an::RemoveClipEndCallback);
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -412,6 +522,8 @@ void RegisterWorldBindings(lua::Binder& binder) {
   CameraShake::Register();
   CameraAroundBall::Register();
   BindCamera(binder);
+  AnimationEventReceiver::Register();
+  BindAnimationCallbacks(binder);
 }
 
 }  // namespace kx
