@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -273,15 +274,22 @@ TEST_F(GameSocketTest, WithoutNetworkTheConnectFailsAtOnce) {
 
 TEST_F(GameSocketTest, AConnectWhileConnectingIsIgnored) {
   LoopbackServer server;
-  int asked = 0;
-  socket->SetResolver([&](const std::string&, std::string&) {
+  std::atomic<int> asked{0};
+  // The name is resolved only once the test has asked again: a loopback connect is otherwise done
+  // before the second call, and the socket would no longer be connecting.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  socket->SetResolver([&asked, released](const std::string&, std::string&) {
     ++asked;
+    released.wait();
     return std::vector<std::string>{"127.0.0.1"};
   });
   socket->Connect("game.test", server.Port());
   EXPECT_EQ(socket->State(), GameSocketStates::Connecting);
   socket->Connect("game.test", server.Port());
   socket->Connect("other.test", 1);
+  EXPECT_EQ(socket->State(), GameSocketStates::Connecting);
+  release.set_value();
   server.Accept();
   ASSERT_TRUE(FramesUntil([&] { return rec.Count(GameEventTypes::ConnectedToServer) == 1; }));
   Settle();
