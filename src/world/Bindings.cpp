@@ -13,6 +13,7 @@
 #include "world/CameraManager.h"
 #include "world/CameraShake.h"
 #include "world/DamageAsset.h"
+#include "world/DamageManager.h"
 #include "world/EffectColor.h"
 #include "world/EffectManager.h"
 #include "world/EffectObject.h"
@@ -31,6 +32,7 @@
 #include "world/MaterialObject.h"
 #include "world/ModelProcessAsset.h"
 #include "world/MUDAsset.h"
+#include "world/MUDManager.h"
 #include "world/OperateManager.h"
 #include "world/SkillCircleAlert.h"
 #include "world/SkyBoxUtil.h"
@@ -345,6 +347,20 @@ void BindWarnings(lua::Binder& binder) {
       .StaticProperty("WarningObject_Sources", &W::GetWarningObject_Sources, &W::SetWarningObject_Sources);
 }
 
+// The overhead bars and the flying damage numbers serve components rather than scripts; the least
+// a script-led battle needs is bound: follow a unit (again to change its bar), stop following it,
+// and show a number.
+void BindOverheads(lua::Binder& binder) {
+  binder.Class<MUDManager>("MUDManager")
+      .Base<engine::Component>()
+      .StaticMethod("AddFollowMonster", &MUDManager::AddFollowMonster)
+      .StaticMethod("AddFollowBuilding", &MUDManager::AddFollowBuilding)
+      .StaticMethod("RemoveFollow", &MUDManager::RemoveFollow);
+  binder.Class<DamageManager>("DamageManager")
+      .Base<engine::Component>()
+      .StaticMethod("ShowDamage", &DamageManager::ShowDamage);
+}
+
 void BindCamera(lua::Binder& binder) {
   using M = CameraManager;
   using B = CameraAroundBall;
@@ -506,6 +522,7 @@ void RegisterWorldBindings(lua::Binder& binder) {
   TrajectoryPreview::Register();
   MUDAsset::Register();
   DamageAsset::Register();
+  BindOverheads(binder);
   BindTrajectories(binder);
   HLightning::Register();
   SkillCircleAlert::Register();

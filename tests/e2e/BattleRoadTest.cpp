@@ -1,6 +1,7 @@
 // The demo's battle end to end: kxclient's app with the demo content against kxserver on 127.0.0.1.
 // The demo scenario's battle is played whole (units spawned, paths walked, attacks flown and
-// landed, hits, the fallen, the winner); a battle that goes wrong ends the run non-zero with its
+// landed, hits, the fallen, the winner), with its overhead bars, damage numbers, sounds, camera
+// shakes and the battle panel its input script drives; a battle that goes wrong ends the run non-zero with its
 // reason: a winner the client did not see win, a march the map has no path for, a skill the
 // battle does not know, and the server gone in the middle of the fight.
 
@@ -67,7 +68,7 @@ class BattleRoadTest : public kxtest::EngineTest {
   kxtest::DeliveryNetwork delivery;
 };
 
-TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeAndWonByTheCampWhoseTowerStands) {
+TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeWithItsBarsNumbersSoundsShakesAndPanel) {
   kxserver::KxServer server(kxserver::Scenario::Load(KX_DEMO_SCENARIO));
   kxapp::ClientApp app(Options(server.Port()));
   EXPECT_EQ(app.Run(), kxapp::kExitCompleted) << (app.Outcome() ? app.Outcome()->reason : "no outcome");
@@ -106,6 +107,61 @@ TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeAndWonByTheCampWhoseTowerStands
   };
   EXPECT_LT(at("LUA: [battle] Blue Archer 30002's arrow lands on Red Tower 20003"),
             at("LUA: [battle] Red Tower 20003 takes 120 damage"));
+
+  // What the battle shows on the way (one run: the scenario's sleeps are real time).
+  const auto& entries = log.Entries();
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& e : entries) n += e.message.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  // In the order the battle shows them: the panel's input script switches the sounds off after the
+  // second hit and the numbers off after the third, both on again after the fourth.
+  const char* const inOrder[] = {
+      "LUA: [battle] panel: the battle panel opens (2 buttons, 2 toggles, a list)",
+      "LUA: [battle] Blue Tower 20002 carries a building bar at 100%",
+      "LUA: [battle] Red Archer 30004 carries a monster bar at 100%",
+      "LUA: [battle] panel: the list shows 6 units",
+      "LUA: [battle] sound 3002 Play_Skill_Cast: Red Archer 30004 casts",
+      "LUA: [battle] Blue Soldier 30001's bar shows 75%",
+      "LUA: [battle] a damage number 30 flies up from Blue Soldier 30001",
+      "LUA: [battle] sound 3003 Play_Hit: Blue Soldier 30001 is hit",
+      "LUA: [battle] panel: focus pressed: Blue Soldier 30001 at 90/120 HP",
+      "LUA: [battle] a damage number 80 flies up from Red Soldier 30003",
+      "LUA: [battle] sound 3003 Play_Hit: Red Soldier 30003 is hit",
+      "LUA: [battle] panel: sounds off",
+      "LUA: [battle] Red Soldier 30003's bar shows 0%",
+      "LUA: [battle] a damage number 40 flies up from Red Soldier 30003",
+      "LUA: [battle] panel: damage numbers off",
+      "LUA: [battle] Red Soldier 30003's bar is taken away",
+      "LUA: [battle] Red Tower 20003's bar shows 40%",
+      "LUA: [battle] the camera shakes (hit): Red Tower 20003 is hit",
+      "LUA: [battle] panel: sounds on",
+      "LUA: [battle] panel: damage numbers on",
+      "LUA: [battle] sound 3002 Play_Skill_Cast: Blue Archer 30002 casts",
+      "LUA: [battle] a damage number 120 flies up from Red Tower 20003",
+      "LUA: [battle] sound 3003 Play_Hit: Red Tower 20003 is hit",
+      "LUA: [battle] panel: focus pressed: Red Tower 20003 at 0/300 HP",
+      "LUA: [battle] Red Tower 20003's bar is taken away",
+      "LUA: [battle] the camera shakes (tower_fall): Red Tower 20003 falls",
+      "LUA: [battle] camp 1 wins with 3 units standing",
+      "LUA: [battle] panel: close pressed: the battle panel closes with 6 rows",
+  };
+  std::size_t last = 0;
+  for (const char* line : inOrder) {
+    const std::size_t i = at(line);
+    ASSERT_LT(i, entries.size()) << "missing: " << line;
+    EXPECT_GE(i, last) << "out of order: " << line;
+    last = i;
+  }
+  // What the toggles switched off stayed off: no sound for the third hit or the casts between,
+  // no number for the fourth hit.
+  EXPECT_EQ(count("LUA: [battle] sound 3003 Play_Hit: Red Soldier 30003 is hit"), 1u);
+  EXPECT_EQ(count("LUA: [battle] sound 3002 Play_Skill_Cast: Blue Archer 30002 casts"), 1u);
+  EXPECT_EQ(count("LUA: [battle] sound 3002 Play_Skill_Cast: Blue Soldier 30001 casts"), 1u);
+  EXPECT_EQ(count("LUA: [battle] a damage number 180 flies up"), 0u);
+  EXPECT_EQ(count("carries a "), 6u);
+  EXPECT_EQ(count("'s bar is taken away"), 2u);
   EXPECT_EQ(log.Count(engine::LogType::Error), 0);
   EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
 }

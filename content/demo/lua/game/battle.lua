@@ -5,8 +5,12 @@
 -- makes an entity per unit that walks the paths the level map finds, shows a warning marker where
 -- an attack will land, flies the attack as a trajectory whose arrival sets off a hit effect, reads
 -- each hit from the health it lost, lays the fallen down, and checks the winner against what it saw
--- (the camp whose tower still stands).
+-- (the camp whose tower still stands). Every unit carries an overhead bar that follows its health
+-- and is taken away when it falls; every hit flies its damage as a number; casts and hits play
+-- their sounds by audio id (audio_cfg). The battle panel (game/battle_panel) lists the units and
+-- switches the sounds and the numbers.
 local battle = {}
+local battlePanel = require("game/battle_panel")
 
 local log = kx.log
 local value = log.value
@@ -40,6 +44,16 @@ local MARCH_SPEED = 4.0        -- world units a second
 local SKILL_OWNER = 1          -- owner id of the battle's trajectories and effects
 local MARKER_LIFETIME = 600    -- ms
 local MAX_WAITING = 256        -- camp objects kept for a battle that has not opened yet
+-- Overhead bars: height above the unit's feet, and a building's or a monster's bar.
+local BAR_HEIGHT = {tower = 3.0, unit = 2.0}
+local DAMAGE_HEIGHT = 1.5      -- where a damage number starts above the unit
+-- Sounds by audio id (audio_cfg's events).
+local SOUND_CAST = 3002
+local SOUND_HIT = 3003
+-- The battle's camera and its shaker's presets (by index from 1).
+local CAMERA_BUNDLE = "camera/camera"
+local CAMERA_TEMPLATE = "camera/main_camera.template"
+local SHAKES = {hit = 1, tower_fall = 2}
 
 local state = nil  -- the running battle
 battle.level = nil  -- the level loaded, whose map is the battle's field (set by game/main)
@@ -55,11 +69,66 @@ local function unitName(unit)
   return string.format("%s %d", unit.name, unit.id)
 end
 
+-- The audio ids the demo plays, from audio_cfg; read once.
+local audioReady = false
+local audioEvents = {}
+local function loadAudio()
+  if audioReady then return end
+  audioReady = true
+  local ok, cfg = pcall(LuaConfigManager.LoadLuaTable, "audio_cfg")
+  if not ok or type(cfg) ~= "table" or type(cfg.events) ~= "table" then
+    log.warn("battle", "no audio table audio_cfg: the battle plays no sounds")
+    return
+  end
+  for id, event in pairs(cfg.events) do
+    if type(id) == "number" and type(event) == "string" then
+      SoundKitManager.InitConfig(id, event)
+      audioEvents[id] = event
+    end
+  end
+end
+
+local function sound(audioID, what)
+  local event = audioEvents[audioID]
+  if not event or not state.options.sound then return end
+  SoundKitManager.PlayAudio(audioID, nil)
+  log.info("battle", "sound %d %s: %s", audioID, event, what)
+end
+
+-- A unit's overhead bar: following its transform again updates the fraction of health it shows.
+local function showBar(unit)
+  local fraction = unit.maxHP > 0 and math.max(0, math.min(1, unit.hp / unit.maxHP)) or 0
+  local direction = unit.camp == 1 and 1 or 2
+  local follow = unit.entity:GetContainer()
+  if unit.tower then
+    MUDManager.AddFollowBuilding(follow, BAR_HEIGHT.tower, direction, fraction, 0, 1, 1, unit.hp, 0)
+  else
+    MUDManager.AddFollowMonster(follow, BAR_HEIGHT.unit, direction, fraction, 0, 1, 1, 0, direction)
+  end
+  return fraction
+end
+
 local function loadTemplate(bundle, asset)
   local ok, template = pcall(ResourceManager.LoadAsset, bundle, asset, "GameObject")
   if ok and template then return template end
   log.warn("battle", "no template %s in %s", asset, bundle)
   return nil
+end
+
+-- The camera over the field, made once; its shaker plays the content's presets.
+local camera = nil
+local function battleCamera()
+  if camera and not camera:IsNull() then return camera end
+  local template = loadTemplate(CAMERA_BUNDLE, CAMERA_TEMPLATE)
+  camera = template and Object.Instantiate(template) or nil
+  return camera
+end
+
+local function shake(preset, what)
+  local shaker = camera and not camera:IsNull() and camera:GetComponent("CameraShake")
+  if not shaker then return end
+  shaker:Shake(SHAKES[preset] - 1)
+  log.info("battle", "the camera shakes (%s): %s", preset, what)
 end
 
 -- ---- units ---------------------------------------------------------------------------------------
@@ -91,10 +160,17 @@ local function spawn(objID, configID, obj)
   state.units[objID] = unit
   state.spawned = state.spawned + 1
   log.info("battle", "%s joins camp %d at (%g, %g) with %d/%d HP", unitName(unit), camp, x, z, unit.hp, unit.maxHP)
+  showBar(unit)
+  log.info("battle", "%s carries a %s bar at %d%%", unitName(unit), unit.tower and "building" or "monster",
+           math.floor(unit.hp * 100 / math.max(1, unit.maxHP)))
   LuaVoManager.RegisterPropertyChange(obj, function(_, name, old, new)
     if name == "HP" then battle.OnHealth(unit, number(old), number(new)) end
   end)
-  if state.spawned == state.expected then state.road:done("spawn the camps") end
+  battlePanel.Row(objID, string.format("%s %d/%d", unitName(unit), unit.hp, unit.maxHP))
+  if state.spawned == state.expected then
+    log.info("battle", "panel: the list shows %d units", battlePanel.RowCount())
+    state.road:done("spawn the camps")
+  end
   return true
 end
 
@@ -158,6 +234,7 @@ local function attack(attacker, target, skillID)
   flight:UpdateTotleTime(tx, ty + 1, tz)
   state.flights[shotID] = {attacker = attacker, target = target, skill = skill, missile = missile}
   log.info("battle", "%s casts %s at %s", unitName(attacker), skill.name, unitName(target))
+  sound(SOUND_CAST, string.format("%s casts", unitName(attacker)))
 end
 
 -- A trajectory's arrival: the hit effect where it landed.
@@ -187,6 +264,19 @@ function battle.OnHealth(unit, old, new)
     unit.entity:PlayHurtAction()
     state.hits = state.hits + 1
     log.info("battle", "%s takes %d damage: %d/%d HP", unitName(unit), old - new, new, unit.maxHP)
+    state.lastHit = unit
+    local fraction = showBar(unit)
+    log.info("battle", "%s's bar shows %d%%", unitName(unit), math.floor(fraction * 100))
+    if state.options.numbers then
+      local x, y, z = unit.entity:GetXYZ()
+      -- The two value types of digits: the blue camp's losses in the second.
+      DamageManager.ShowDamage(old - new, x, y, z, DAMAGE_HEIGHT, state.hits % 2, unit.camp == 1 and 1 or 0, 1)
+      log.info("battle", "a damage number %d flies up from %s", old - new, unitName(unit))
+    end
+    sound(SOUND_HIT, string.format("%s is hit", unitName(unit)))
+    if unit.tower then shake("hit", string.format("%s is hit", unitName(unit))) end
+    battlePanel.Row(unit.id, string.format("%s %d/%d", unitName(unit), new, unit.maxHP))
+    battlePanel.OnHit(state.hits)
     state.road:done("take the hits")
   else
     log.info("battle", "%s heals %d: %d/%d HP", unitName(unit), new - old, new, unit.maxHP)
@@ -198,8 +288,12 @@ local function fall(unit)
   unit.dead = true
   unit.entity:StopMoveEx()
   unit.entity:PlayDeadAction()
+  MUDManager.RemoveFollow(unit.entity:GetContainer())
   state.fallen[#state.fallen + 1] = unitName(unit)
   log.info("battle", "%s falls (%d HP left)", unitName(unit), unit.hp)
+  log.info("battle", "%s's bar is taken away", unitName(unit))
+  battlePanel.Row(unit.id, string.format("%s fallen", unitName(unit)))
+  if unit.tower then shake("tower_fall", string.format("%s falls", unitName(unit))) end
   state.road:done("see the fallen")
 end
 
@@ -231,6 +325,7 @@ local function finish(winner)
   end
   log.info("battle", "camp %d wins with %d units standing; fallen: %s; %d hits, %d attacks landed", winner,
            survivors, table.concat(state.fallen, ", "), state.hits, state.landed)
+  battlePanel.OnEnd()
   state.road:done("hear the winner")
 end
 
@@ -259,7 +354,12 @@ local function open(args)
     shotID = 0,
     landed = 0,
     hits = 0,
+    lastHit = nil,
+    options = {sound = true, numbers = true},  -- the panel's toggles
   }
+  loadAudio()
+  SoundKitManager.AudioEnable(state.options.sound)
+  battleCamera()
   -- The field is the level the server entered us into; its map finds the marches' paths.
   local ok, err = pcall(MapManager.OpenMapData, battle.level or "")
   if not ok then
@@ -269,6 +369,11 @@ local function open(args)
   log.info("battle", "%s on the map of %s: %d units in two camps", value(args[1]), value(battle.level),
            state.expected)
   state.road:done("open the battle")
+  battlePanel.Open(state.options, function()
+    local unit = state.lastHit
+    if not unit then return "no unit hit yet" end
+    return string.format("%s at %d/%d HP", unitName(unit), unit.hp, unit.maxHP)
+  end)
   local early = waiting
   waiting = {}
   for _, arrival in ipairs(early) do spawn(arrival.id, arrival.configID, arrival.obj) end
