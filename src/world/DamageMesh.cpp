@@ -4,20 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "core/UtilManager.h"
 #include "engine/core/Log.h"
-#include "engine/core/Object.h"
-#include "engine/render/Material.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {
 
-using engine::Vector2;
 using engine::Vector3;
 
 namespace {
-
-constexpr const char* kSpriteShader = "Sprites/Default";
 
 int Bounded(int value, int max, const char* what) {
   if (value >= 0 && value <= max) return value;
@@ -44,54 +38,16 @@ DamageMesh::DamageMesh(engine::Transform* parent) {
 DamageMesh::DamageMesh(engine::Transform* parent, DamageAsset* asset) : m_damageAsset(asset) { Build(parent); }
 
 void DamageMesh::Build(engine::Transform* parent) {
-  m_uiScale = UtilManager::GetUIScale();
   DamageAsset* asset = m_damageAsset.Get();
   m_numberDigit = asset != nullptr ? Bounded(asset->numberDigit, kMaxDigits, "numberDigit") : 0;
   const int slots = asset != nullptr ? Bounded(asset->maxDamageCount, kMaxSlots, "maxDamageCount") : 0;
-  engine::GameObject* object = engine::GameObject::Create("DamageMUD");
-  object->SetLayer(Layer_UI);
-  m_meshObject = object;
-  m_transform = object->GetTransform();
-  m_meshFilter = object->AddComponent<engine::MeshFilter>();
-  m_mesh = engine::Object::New<engine::Mesh>();
-  m_mesh->MarkDynamic();
-  m_meshFilter->SetSharedMesh(m_mesh.Get());
-  AllocateBuffer(slots * m_numberDigit);
   m_cacheStates.assign(static_cast<std::size_t>(slots), 0);
-  m_meshRenderer = object->AddComponent<engine::MeshRenderer>();
-  auto* material = engine::Object::New<engine::Material>(kSpriteShader);
-  if (asset != nullptr) material->SetMainTexture(asset->mainTexture.Get());
-  m_meshRenderer->SetSharedMaterial(material);
-  m_meshRenderer->SetShadowCastingMode(engine::ShadowCastingMode::Off);
-  m_meshRenderer->SetReceiveShadows(false);
-  m_meshRenderer->SetSortingOrder(asset != nullptr ? asset->sortingOrder : 0);
-  if (parent != nullptr) m_transform->SetParent(parent, true);
+  MakeMeshObject("DamageMUD", static_cast<std::size_t>(slots) * static_cast<std::size_t>(m_numberDigit),
+                 asset != nullptr ? asset->mainTexture.Get() : nullptr, asset != nullptr ? asset->sortingOrder : 0,
+                 parent);
 }
 
-void DamageMesh::AllocateBuffer(int count) {
-  const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
-  m_vertices.assign(n * 4, Vector3());
-  m_uv.assign(n * 4, Vector2());
-  m_pos.assign(n * 4, Vector3());
-  m_colors.assign(n * 4, engine::Color(1, 1, 1, 1));
-  m_triangles.resize(n * 6);
-  for (std::size_t q = 0; q < n; ++q) {
-    const int v = static_cast<int>(q * 4);
-    int* t = &m_triangles[q * 6];
-    t[0] = v;
-    t[1] = v + 1;
-    t[2] = v + 2;
-    t[3] = v + 2;
-    t[4] = v + 3;
-    t[5] = v;
-  }
-  if (engine::Mesh* mesh = m_mesh.Get()) {
-    mesh->SetVertices(m_vertices);
-    mesh->SetUV(m_uv);
-    mesh->SetTriangles(m_triangles);
-    mesh->SetColors(m_colors);
-  }
-}
+void DamageMesh::AllocateBuffer(int count) { AllocateQuads(static_cast<std::size_t>(std::max(count, 0))); }
 
 int DamageMesh::GetNumberCount(int number) {
   int count = 1;
@@ -179,19 +135,10 @@ void DamageMesh::UpdateColor(int damageIndex, float a) {
 void DamageMesh::OnComplete(int damageIndex) {
   if (!SlotInRange(damageIndex)) return;
   m_cacheStates[static_cast<std::size_t>(damageIndex)] = 0;
-  const std::size_t first = static_cast<std::size_t>(GetStartIndex(damageIndex)) * 4;
-  const std::size_t count = static_cast<std::size_t>(m_numberDigit) * 4;
-  std::fill_n(m_vertices.begin() + static_cast<std::ptrdiff_t>(first), count, Vector3());
-  std::fill_n(m_uv.begin() + static_cast<std::ptrdiff_t>(first), count, Vector2());
+  ClearQuads(static_cast<std::size_t>(GetStartIndex(damageIndex)), static_cast<std::size_t>(m_numberDigit));
 }
 
-void DamageMesh::Submit() {
-  engine::Mesh* mesh = m_mesh.Get();
-  if (mesh == nullptr) return;
-  mesh->SetVertices(m_vertices);
-  mesh->SetUV(m_uv);
-  mesh->SetColors(m_colors);
-}
+void DamageMesh::Submit() { Upload(); }
 
 FlyCurveAsset* DamageMesh::GetFlyCurveAsset() const {
   const DamageAsset* asset = m_damageAsset.Get();
@@ -200,14 +147,8 @@ FlyCurveAsset* DamageMesh::GetFlyCurveAsset() const {
 
 void DamageMesh::Destory() {
   m_cacheStates.clear();
-  m_vertices.clear();
-  m_uv.clear();
-  m_triangles.clear();
-  m_colors.clear();
-  m_pos.clear();
   m_damageAsset.Reset();
-  if (engine::GameObject* object = m_meshObject.Get()) engine::Object::Destroy(object);
-  m_meshObject.Reset();
+  Release();
 }
 
 }  // namespace kx

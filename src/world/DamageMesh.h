@@ -19,14 +19,14 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "world/DamageAsset.h"
+#include "world/QuadMesh.h"
 
 namespace kx {
 
-class DamageMesh {
+class DamageMesh : public QuadMesh {
  public:
   static constexpr const char* BundleName = "mud/damage";
   static constexpr const char* AssetName = "DamageAsset";
-  static constexpr int Layer_UI = 5;
   // What the asset may ask for is bounded: digits so that the largest number fits an int, slots
   // so that the buffers stay small.
   static constexpr int kMaxDigits = 9;
@@ -38,8 +38,6 @@ class DamageMesh {
   explicit DamageMesh(engine::Transform* parent);
   // With an asset at hand (tests, tools).
   DamageMesh(engine::Transform* parent, DamageAsset* asset);
-  DamageMesh(const DamageMesh&) = delete;
-  DamageMesh& operator=(const DamageMesh&) = delete;
 
   void AllocateBuffer(int count);
   // The lowest free slot with the number written into it; -1 when every slot is used, kRefused
@@ -60,14 +58,6 @@ class DamageMesh {
   int GetNumberDigit() const { return m_numberDigit; }
   int GetSlotCount() const { return static_cast<int>(m_cacheStates.size()); }
   const std::vector<std::int32_t>& GetCacheStates() const { return m_cacheStates; }
-  const std::vector<engine::Vector3>& GetVertices() const { return m_vertices; }
-  const std::vector<engine::Vector2>& GetUV() const { return m_uv; }
-  const std::vector<int>& GetTriangles() const { return m_triangles; }
-  const std::vector<engine::Color>& GetColors() const { return m_colors; }
-  const std::vector<engine::Vector3>& GetOffsets() const { return m_pos; }
-  engine::GameObject* GetMeshObject() const { return m_meshObject.Get(); }
-  engine::Mesh* GetMesh() const { return m_mesh.Get(); }
-  engine::MeshRenderer* GetMeshRenderer() const { return m_meshRenderer.Get(); }
 
  private:
   void Build(engine::Transform* parent);
@@ -78,17 +68,6 @@ class DamageMesh {
   engine::Ref<DamageAsset> m_damageAsset;
   int m_numberDigit = 0;
   std::vector<std::int32_t> m_cacheStates;
-  engine::Ref<engine::GameObject> m_meshObject;
-  engine::Ref<engine::Transform> m_transform;
-  engine::Ref<engine::MeshFilter> m_meshFilter;
-  engine::Ref<engine::MeshRenderer> m_meshRenderer;
-  engine::Ref<engine::Mesh> m_mesh;
-  std::vector<engine::Vector3> m_vertices;
-  std::vector<engine::Vector2> m_uv;
-  std::vector<int> m_triangles;
-  std::vector<engine::Color> m_colors;
-  std::vector<engine::Vector3> m_pos;
-  engine::Vector3 m_uiScale;
 };
 
 }  // namespace kx

@@ -1,23 +1,9 @@
 #include "world/EffectWarningManager.h"
 
-#include <exception>
-#include <iterator>
-
 #include "engine/core/Log.h"
+#include "world/PooledWalk.h"
 
 namespace kx {
-
-namespace {
-
-struct WalkScope {
-  explicit WalkScope(bool& flag) : flag(flag) { flag = true; }
-  ~WalkScope() { flag = false; }
-  WalkScope(const WalkScope&) = delete;
-  WalkScope& operator=(const WalkScope&) = delete;
-  bool& flag;
-};
-
-}  // namespace
 
 std::shared_ptr<EffectWarningObject> EffectWarningManager::ShowWarning(int shapeType, float x, float y, float z,
                                                                        float rangeX, float rangeZ, float lifetime) {
@@ -46,30 +32,15 @@ std::shared_ptr<EffectWarningObject> EffectWarningManager::ShowWarning(int shape
 }
 
 void EffectWarningManager::UpdateWarnings() {
-  if (updateing || activeEffects.empty()) return;
-  {
-    WalkScope walking(updateing);
-    std::size_t remaining = activeEffects.size();
-    auto node = activeEffects.begin();
-    while (remaining-- > 0 && node != activeEffects.end()) {
-      auto next = std::next(node);
-      const std::shared_ptr<EffectWarningObject> marker = *node;
-      try {
-        marker->Update();
-      } catch (const std::exception& e) {
-        engine::Log::Exception(e);
-      }
-      if (marker->IsComplete()) {
-        activeEffects.erase(node);
-        ProcessExpiredEffect(marker);
-      }
-      node = next;
-    }
-  }
-  for (std::size_t count = pending.size(); count > 0 && !pending.empty(); --count) {
-    activeEffects.push_back(std::move(pending.back()));
-    pending.pop_back();
-  }
+  const bool walked =
+      pooled::Walk(activeEffects, updateing, [](auto node, const std::shared_ptr<EffectWarningObject>& marker) {
+        pooled::Guarded([&] { marker->Update(); });
+        if (marker->IsComplete()) {
+          activeEffects.erase(node);
+          ProcessExpiredEffect(marker);
+        }
+      });
+  if (walked) pooled::JoinPendingReversed(activeEffects, pending);
 }
 
 void EffectWarningManager::ProcessExpiredEffect(const std::shared_ptr<EffectWarningObject>& marker) {

@@ -4,10 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/UtilManager.h"
 #include "engine/core/Log.h"
-#include "engine/core/Object.h"
-#include "engine/render/Material.h"
 
 namespace kx {
 
@@ -15,8 +12,6 @@ using engine::Vector2;
 using engine::Vector3;
 
 namespace {
-
-constexpr const char* kSpriteShader = "Sprites/Default";
 
 int ClampSlots(int count) {
   if (count >= 0 && count <= MonsterMUDMesh::kMaxSlots) return count;
@@ -33,52 +28,16 @@ MonsterMUDMesh::MonsterMUDMesh(engine::Transform* parent, MUDAsset* mudAsset, co
 MonsterMUDMesh::MonsterMUDMesh(engine::Transform* parent, MUDAsset* mudAsset, const std::string& name, int mudCount,
                                int rectsPerSlot)
     : m_mudAsset(mudAsset), m_rectsPerSlot(rectsPerSlot) {
-  m_uiScale = UtilManager::GetUIScale();
   cache_data = {{-1, 0.0f}};
-  engine::GameObject* object = engine::GameObject::Create(name);
-  object->SetLayer(Layer_UI);
-  m_meshObject = object;
-  m_transform = object->GetTransform();
-  m_meshFilter = object->AddComponent<engine::MeshFilter>();
-  m_mesh = engine::Object::New<engine::Mesh>();
-  m_mesh->MarkDynamic();
-  m_meshFilter->SetSharedMesh(m_mesh.Get());
   m_mudCount = ClampSlots(mudCount);
-  AllocateBuffer(m_mudCount);
   m_cacheStates.assign(static_cast<std::size_t>(m_mudCount), 0);
-  m_meshRenderer = object->AddComponent<engine::MeshRenderer>();
-  auto* material = engine::Object::New<engine::Material>(kSpriteShader);
-  if (mudAsset != nullptr) material->SetMainTexture(mudAsset->GetMainTexture());
-  m_meshRenderer->SetSharedMaterial(material);
-  m_meshRenderer->SetShadowCastingMode(engine::ShadowCastingMode::Off);
-  m_meshRenderer->SetReceiveShadows(false);
-  m_meshRenderer->SetSortingOrder(mudAsset != nullptr ? mudAsset->GetSortingOrder() : 0);
-  if (parent != nullptr) m_transform->SetParent(parent);
+  MakeMeshObject(name, static_cast<std::size_t>(m_mudCount) * static_cast<std::size_t>(m_rectsPerSlot),
+                 mudAsset != nullptr ? mudAsset->GetMainTexture() : nullptr,
+                 mudAsset != nullptr ? mudAsset->GetSortingOrder() : 0, parent);
 }
 
 void MonsterMUDMesh::AllocateBuffer(int count) {
-  const std::size_t n = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(m_rectsPerSlot);
-  m_uv.assign(n * 4, Vector2());
-  m_vertices.assign(n * 4, Vector3());
-  m_colors.assign(n * 4, engine::Color(1, 1, 1, 1));
-  m_pos.assign(n * 4, Vector3());
-  m_triangles.resize(n * 6);
-  for (std::size_t r = 0; r < n; ++r) {
-    const int v = static_cast<int>(r * 4);
-    int* t = &m_triangles[r * 6];
-    t[0] = v;
-    t[1] = v + 1;
-    t[2] = v + 2;
-    t[3] = v + 2;
-    t[4] = v + 3;
-    t[5] = v;
-  }
-  if (engine::Mesh* mesh = m_mesh.Get()) {
-    mesh->SetVertices(m_vertices);
-    mesh->SetUV(m_uv);
-    mesh->SetTriangles(m_triangles);
-    mesh->SetColors(m_colors);
-  }
+  AllocateQuads(static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(m_rectsPerSlot));
 }
 
 int MonsterMUDMesh::GetMUDIndex() {
@@ -94,10 +53,7 @@ int MonsterMUDMesh::GetMUDIndex() {
 void MonsterMUDMesh::OnComplete(int keyIndex) {
   if (!SlotInRange(keyIndex)) return;
   m_cacheStates[static_cast<std::size_t>(keyIndex)] = 0;
-  const std::size_t first = static_cast<std::size_t>(GetStartIndex(keyIndex)) * 4;
-  const std::size_t count = static_cast<std::size_t>(GetRectCount()) * 4;
-  std::fill_n(m_vertices.begin() + static_cast<std::ptrdiff_t>(first), count, Vector3());
-  std::fill_n(m_uv.begin() + static_cast<std::ptrdiff_t>(first), count, Vector2());
+  ClearQuads(static_cast<std::size_t>(GetStartIndex(keyIndex)), static_cast<std::size_t>(GetRectCount()));
 }
 
 int MonsterMUDMesh::Rect(const MUDDataObject& mud_obj, int rect) const {
@@ -320,24 +276,15 @@ void MonsterMUDMesh::UpdatePosition(MUDDataObject& o, const Vector3& pos) {
 }
 
 void MonsterMUDMesh::Submit() {
-  engine::Mesh* mesh = m_mesh.Get();
-  if (mesh == nullptr) return;
-  mesh->SetVertices(m_vertices);
-  mesh->SetUV(m_uv);
-  mesh->SetColors(m_colors);
+  if (m_mesh.Get() == nullptr) return;
+  Upload();
   ++m_submits;
 }
 
 void MonsterMUDMesh::Destory() {
   m_cacheStates.clear();
-  m_vertices.clear();
-  m_uv.clear();
-  m_triangles.clear();
-  m_colors.clear();
-  m_pos.clear();
   m_mudCount = 0;
-  if (engine::GameObject* object = m_meshObject.Get()) engine::Object::Destroy(object);
-  m_meshObject.Reset();
+  Release();
 }
 
 BuildingMUDMesh::BuildingMUDMesh(engine::Transform* parent, MUDAsset* mudAsset, const std::string& name, int mudCount)

@@ -24,20 +24,18 @@
 #include "engine/render/MeshRenderer.h"
 #include "world/MUDAsset.h"
 #include "world/MUDDataObject.h"
+#include "world/QuadMesh.h"
 
 namespace kx {
 
-class MonsterMUDMesh {
+class MonsterMUDMesh : public QuadMesh {
  public:
-  static constexpr int Layer_UI = 5;
   // Slots are bounded whatever the asset asks for, so content cannot make the buffers huge.
   static constexpr int kMaxSlots = 4096;
   static constexpr int kMaxLevel = 99;
 
   MonsterMUDMesh(engine::Transform* parent, MUDAsset* mudAsset, const std::string& name, int mudCount);
-  virtual ~MonsterMUDMesh() = default;
-  MonsterMUDMesh(const MonsterMUDMesh&) = delete;
-  MonsterMUDMesh& operator=(const MonsterMUDMesh&) = delete;
+  ~MonsterMUDMesh() override = default;
 
   virtual int GetRectCount() const { return m_rectCount; }
 
@@ -82,14 +80,6 @@ class MonsterMUDMesh {
 
   int GetMudCount() const { return m_mudCount; }
   const std::vector<int>& GetCacheStates() const { return m_cacheStates; }
-  const std::vector<engine::Vector3>& GetVertices() const { return m_vertices; }
-  const std::vector<engine::Vector2>& GetUV() const { return m_uv; }
-  const std::vector<int>& GetTriangles() const { return m_triangles; }
-  const std::vector<engine::Color>& GetColors() const { return m_colors; }
-  const std::vector<engine::Vector3>& GetOffsets() const { return m_pos; }
-  engine::GameObject* GetMeshObject() const { return m_meshObject.Get(); }
-  engine::Mesh* GetMesh() const { return m_mesh.Get(); }
-  engine::MeshRenderer* GetMeshRenderer() const { return m_meshRenderer.Get(); }
   int GetSubmitCount() const { return m_submits; }
 
   // Sprite table.
@@ -134,17 +124,6 @@ class MonsterMUDMesh {
   int m_rectsPerSlot = m_rectCount;
   int m_mudCount = 0;
   std::vector<int> m_cacheStates;
-  engine::Ref<engine::GameObject> m_meshObject;
-  engine::Ref<engine::Transform> m_transform;
-  engine::Ref<engine::MeshFilter> m_meshFilter;
-  engine::Ref<engine::MeshRenderer> m_meshRenderer;
-  engine::Ref<engine::Mesh> m_mesh;
-  std::vector<engine::Vector3> m_vertices;
-  std::vector<engine::Vector2> m_uv;
-  std::vector<int> m_triangles;
-  std::vector<engine::Color> m_colors;
-  std::vector<engine::Vector3> m_pos;
-  engine::Vector3 m_uiScale;
   std::map<int, float> cache_data;
   int m_submits = 0;
 };

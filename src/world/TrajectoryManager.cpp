@@ -1,24 +1,14 @@
 #include "world/TrajectoryManager.h"
 
-#include <exception>
-#include <iterator>
-
 #include <fmt/format.h>
 
 #include "config/ConfigManager.h"
 #include "engine/core/Log.h"
+#include "world/PooledWalk.h"
 
 namespace kx {
 
 namespace {
-
-struct WalkScope {
-  explicit WalkScope(bool& flag) : flag(flag) { flag = true; }
-  ~WalkScope() { flag = false; }
-  WalkScope(const WalkScope&) = delete;
-  WalkScope& operator=(const WalkScope&) = delete;
-  bool& flag;
-};
 
 engine::Vector3 WorldPosition(engine::GameObject* go) {
   return go != nullptr ? go->GetTransform()->GetPosition() : engine::Vector3::Zero();
@@ -35,13 +25,7 @@ std::shared_ptr<TrajectoryObject> TrajectoryManager::Fetch(int trajectoryID, eng
     engine::Log::Error(fmt::format("Failed to find config of trajectory {0}", trajectoryID));
     return nullptr;
   }
-  std::shared_ptr<TrajectoryObject> trajectory;
-  if (!pool.empty()) {
-    trajectory = std::move(pool.back());
-    pool.pop_back();
-  } else {
-    trajectory = std::make_shared<TrajectoryObject>();
-  }
+  std::shared_ptr<TrajectoryObject> trajectory = pooled::TakeLastOr(pool, [] { return std::make_shared<TrajectoryObject>(); });
   trajectory->SetMovingObject(go);
   trajectory->SetConfig(std::move(cfg));
   return trajectory;
@@ -71,27 +55,14 @@ std::shared_ptr<TrajectoryObject> TrajectoryManager::Play(int ownerID, int ID, e
 }
 
 void TrajectoryManager::UpdateTrajectories() {
-  // A walk started from inside a walk (an arrival callback stepping the manager) is refused: the
-  // outer walk holds iterators into the list.
-  if (s_walking || activeTrajectories.empty()) return;
-  WalkScope walking(s_walking);
-  std::size_t remaining = activeTrajectories.size();
-  auto node = activeTrajectories.begin();
-  while (remaining-- > 0 && node != activeTrajectories.end()) {
-    auto next = std::next(node);
-    const std::shared_ptr<TrajectoryObject> trajectory = *node;
+  pooled::Walk(activeTrajectories, s_walking, [](auto node, const std::shared_ptr<TrajectoryObject>& trajectory) {
     if (trajectory->GetExpired()) {
       activeTrajectories.erase(node);
       Recycle(trajectory);
     } else {
-      try {
-        trajectory->Update();
-      } catch (const std::exception& e) {
-        engine::Log::Exception(e);
-      }
+      pooled::Guarded([&] { trajectory->Update(); });
     }
-    node = next;
-  }
+  });
 }
 
 void TrajectoryManager::Recycle(const std::shared_ptr<TrajectoryObject>& trajectory) {
