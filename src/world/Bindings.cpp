@@ -22,6 +22,7 @@
 #include "world/EntityAnimationEventReceiver.h"
 #include "world/EntityManager.h"
 #include "world/EntityObject.h"
+#include "world/FXRectMask.h"
 #include "world/HLightning.h"
 #include "world/KXEffectBase.h"
 #include "world/KXEffectBillboard.h"
@@ -532,6 +533,7 @@ void RegisterWorldBindings(lua::Binder& binder) {
   Kestrix::KXEffectBillboard::Register();
   Kestrix::KXEffectRester::Register();
   EffectColor::Register();
+  Kestrix::FXRectMask::Register();
   SkyBoxUtil::Register();
   ShaderCongregation::Register();
   BindEffects(binder);

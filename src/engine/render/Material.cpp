@@ -34,7 +34,7 @@ std::string ScaleOffsetName(std::string_view texture) { return std::string(textu
 
 bool MaterialProperties::HasProperty(std::string_view name) const {
   return m_floats.contains(name) || m_colors.contains(name) || m_vectors.contains(name) ||
-         m_textures.contains(name);
+         m_matrices.contains(name) || m_textures.contains(name);
 }
 
 float MaterialProperties::GetFloat(std::string_view name) const { return Lookup(m_floats, name, 0.0f); }
@@ -47,6 +47,12 @@ Vector4 MaterialProperties::GetVector(std::string_view name) const {
 void MaterialProperties::SetVector(std::string_view name, const Vector4& value) {
   Put(m_vectors, name, value);
 }
+Matrix4x4 MaterialProperties::GetMatrix(std::string_view name) const {
+  return Lookup(m_matrices, name, Matrix4x4());
+}
+void MaterialProperties::SetMatrix(std::string_view name, const Matrix4x4& value) {
+  Put(m_matrices, name, value);
+}
 Ref<Object> MaterialProperties::GetTexture(std::string_view name) const {
   return Lookup(m_textures, name, Ref<Object>());
 }
@@ -55,19 +61,21 @@ void MaterialProperties::SetTexture(std::string_view name, Object* texture) {
 }
 
 bool MaterialProperties::IsEmpty() const {
-  return m_floats.empty() && m_colors.empty() && m_vectors.empty() && m_textures.empty();
+  return m_floats.empty() && m_colors.empty() && m_vectors.empty() && m_matrices.empty() && m_textures.empty();
 }
 
 void MaterialProperties::Clear() {
   m_floats.clear();
   m_colors.clear();
   m_vectors.clear();
+  m_matrices.clear();
   m_textures.clear();
 }
 
 std::vector<std::string> MaterialProperties::GetFloatNames() const { return Names(m_floats); }
 std::vector<std::string> MaterialProperties::GetColorNames() const { return Names(m_colors); }
 std::vector<std::string> MaterialProperties::GetVectorNames() const { return Names(m_vectors); }
+std::vector<std::string> MaterialProperties::GetMatrixNames() const { return Names(m_matrices); }
 std::vector<std::string> MaterialProperties::GetTextureNames() const { return Names(m_textures); }
 
 Material::Material(std::string shaderName) : m_shaderName(std::move(shaderName)) {}

@@ -1,5 +1,5 @@
 #pragma once
-// A material: a shader name, named properties (floats, colours, vectors, textures), shader keywords
+// A material: a shader name, named properties (floats, colours, vectors, matrices, textures), shader keywords
 // and a render queue. Nothing is compiled or drawn; the state is what a renderer would read.
 // Copying a material makes a new, independent instance with the same state.
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Shader.h"
@@ -23,7 +24,7 @@ namespace engine {
 class MaterialProperties {
  public:
   bool HasProperty(std::string_view name) const;
-  // A missing property reads as 0, transparent black, the zero vector or null.
+  // A missing property reads as 0, transparent black, the zero vector or matrix, or null.
   float GetFloat(std::string_view name) const;
   void SetFloat(std::string_view name, float value);
   int GetInt(std::string_view name) const { return static_cast<int>(GetFloat(name)); }
@@ -32,6 +33,8 @@ class MaterialProperties {
   void SetColor(std::string_view name, const Color& value);
   Vector4 GetVector(std::string_view name) const;
   void SetVector(std::string_view name, const Vector4& value);
+  Matrix4x4 GetMatrix(std::string_view name) const;
+  void SetMatrix(std::string_view name, const Matrix4x4& value);
   Ref<Object> GetTexture(std::string_view name) const;
   void SetTexture(std::string_view name, Object* texture);
   // By shader property id (Shader::PropertyToID).
@@ -50,12 +53,14 @@ class MaterialProperties {
   std::vector<std::string> GetFloatNames() const;
   std::vector<std::string> GetColorNames() const;
   std::vector<std::string> GetVectorNames() const;
+  std::vector<std::string> GetMatrixNames() const;
   std::vector<std::string> GetTextureNames() const;
 
  private:
   std::map<std::string, float, std::less<>> m_floats;
   std::map<std::string, Color, std::less<>> m_colors;
   std::map<std::string, Vector4, std::less<>> m_vectors;
+  std::map<std::string, Matrix4x4, std::less<>> m_matrices;
   std::map<std::string, Ref<Object>, std::less<>> m_textures;
 };
 
@@ -96,6 +101,8 @@ class Material : public Object {
   void SetColor(std::string_view name, const Color& value) { m_properties.SetColor(name, value); }
   Vector4 GetVector(std::string_view name) const { return m_properties.GetVector(name); }
   void SetVector(std::string_view name, const Vector4& v) { m_properties.SetVector(name, v); }
+  Matrix4x4 GetMatrix(std::string_view name) const { return m_properties.GetMatrix(name); }
+  void SetMatrix(std::string_view name, const Matrix4x4& m) { m_properties.SetMatrix(name, m); }
   Ref<Object> GetTexture(std::string_view name) const { return m_properties.GetTexture(name); }
   void SetTexture(std::string_view name, Object* texture) { m_properties.SetTexture(name, texture); }
   bool HasProperty(int id) const { return HasProperty(Shader::IDToName(id)); }

@@ -19,6 +19,7 @@ namespace {
 struct RebuildRegistry {
   std::vector<Graphic*> graphics;
   std::vector<Canvas*> canvases;
+  std::vector<RectMask2D*> clippers;
   int handlerId = 0;
 };
 
@@ -30,7 +31,7 @@ RebuildRegistry& Registry() {
 // The handler is there exactly while something is registered.
 void UpdateHandler() {
   RebuildRegistry& r = Registry();
-  const bool wanted = !r.graphics.empty() || !r.canvases.empty();
+  const bool wanted = !r.graphics.empty() || !r.canvases.empty() || !r.clippers.empty();
   if (wanted && r.handlerId == 0) {
     r.handlerId = Engine::AddPhaseHandler(FramePhase::CanvasRebuild, [] { Canvas::ForceUpdateCanvases(); });
   } else if (!wanted && r.handlerId != 0) {
@@ -133,6 +134,11 @@ void Canvas::ForceUpdateCanvases() {
   for (Canvas* canvas : canvases) {
     if (Object::IsAlive(canvas) && canvas->IsActiveAndEnabled() && TakesScreenSize(canvas)) canvas->Fit();
   }
+  const std::vector<RectMask2D*> clippers = r.clippers;  // a clippable told may switch a mask
+  for (RectMask2D* mask : clippers) {
+    if (std::find(r.clippers.begin(), r.clippers.end(), mask) == r.clippers.end()) continue;
+    if (Object::IsAlive(mask)) mask->PerformClipping();
+  }
   const std::vector<Graphic*> graphics = r.graphics;  // a rebuild may register or drop others
   for (Graphic* g : graphics) {
     if (std::find(r.graphics.begin(), r.graphics.end(), g) == r.graphics.end()) continue;
@@ -150,6 +156,17 @@ void Canvas::RegisterGraphic(Graphic* graphic) {
 
 void Canvas::UnregisterGraphic(Graphic* graphic) {
   Remove(Registry().graphics, graphic);
+  UpdateHandler();
+}
+
+void Canvas::RegisterClipper(RectMask2D* mask) {
+  if (mask == nullptr) return;
+  AddUnique(Registry().clippers, mask);
+  UpdateHandler();
+}
+
+void Canvas::UnregisterClipper(RectMask2D* mask) {
+  Remove(Registry().clippers, mask);
   UpdateHandler();
 }
 

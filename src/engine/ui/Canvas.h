@@ -7,8 +7,8 @@
 // canvas is placed by its own transform.
 //
 // Graphics marked dirty rebuild their meshes in the frame's canvas-rebuild phase, after LateUpdate;
-// every graphic takes its clipping from the rect masks above it and top canvases take the screen's
-// size in that phase too. The phase handler is installed while any
+// every graphic takes its clipping from the rect masks above it, enabled masks hand their clip
+// rectangles to their clippables, and top canvases take the screen's size in that phase too. The phase handler is installed while any
 // canvas or graphic is enabled and removed when the last one goes, so it is never stale after an
 // engine reset (which destroys them all).
 
@@ -23,6 +23,7 @@ namespace engine {
 
 class GameObject;
 class Graphic;
+class RectMask2D;
 class RectTransform;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
@@ -70,6 +71,9 @@ class Canvas : public Component {
   // For graphics: enabled graphics take part in the canvas-rebuild phase.
   static void RegisterGraphic(Graphic* graphic);
   static void UnregisterGraphic(Graphic* graphic);
+  // For rect masks: enabled masks clip their clippables in the canvas-rebuild phase.
+  static void RegisterClipper(RectMask2D* mask);
+  static void UnregisterClipper(RectMask2D* mask);
   static bool IsRebuildPhaseInstalled();
   // Every enabled graphic (of every canvas), in no particular order.
   static const std::vector<Graphic*>& GetRegisteredGraphics();
