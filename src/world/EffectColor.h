@@ -1,7 +1,17 @@
 #pragma once
 // Switches an effect between two colour variants: each particle system's start colour (by its
 // colour mode) and each model's own material colour take the first variant for index 1 and the
-// second for any other index. The variants come with the effect's asset.
+// second for any other index. The variants come with the effect's asset:
+//
+//   {"class": "EffectColor", "fields": {
+//     "particleColorVos": [{"target": {"$ref": "spark", "component": "ParticleSystem"}, "mode": 1,
+//                           "gradient1": [0, 1, 0, 0, 1,  1, 1, 1, 0, 0], "gradient2": [...]}],
+//     "modelColorVos": [{"target": {"$ref": "body", "component": "MeshRenderer"},
+//                        "color1": [1, 0, 0], "color2": [0, 0, 1, 0.5]}]}}
+//
+// A colour is [r, g, b(, a)] (alpha 1 when left out); a gradient is its keys in fives
+// (time, r, g, b, a), each one colour key and one alpha key. Members left out keep their defaults.
+// The targets are remapped when the effect is copied, so a copy recolours its own parts.
 
 #include <vector>
 
@@ -37,6 +47,8 @@ class EffectColor : public engine::ScriptComponent {
   std::vector<ModelColorVo> modelColorVos;
 
   void SetColor(int colorIndex);
+
+  void RemapReferences(const engine::ObjectRemap& remap) override;
 
   static void Register();
 };

@@ -1,17 +1,21 @@
 // The effect models' components: the timed base's frames, its pause and its restart on enable;
 // the billboard's three look-at types and its restore; the rester's pause, resume, end actions and
-// restart; the colour switch; the sky cross-fade.
+// restart; the colour switch, also with its variants read from a template and copied; the sky
+// cross-fade.
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "EffectTestSupport.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/ParticleSystem.h"
+#include "engine/assets/ObjectTreeLoader.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TrailRenderer.h"
@@ -229,6 +233,95 @@ TEST_F(EffectComponentsTest, ColourSwitchGivesTheFirstVariantOnlyForIndexOne) {
     EXPECT_EQ(two->GetStartColor().colorMin, c.min);
     EXPECT_EQ(two->GetStartColor().colorMax, c.max);
     EXPECT_EQ(model->GetMaterial()->GetColor(), c.model);
+  }
+}
+
+// Variants as an effect's template gives them: gradients, two gradients and two colours on the
+// particle systems, colours on a model; the copy an effect object gets recolours its own parts.
+TEST_F(EffectComponentsTest, ColourSwitchTakesItsVariantsFromTheTemplateAndItsCopyRecoloursItself) {
+  kx::EffectColor::Register();
+  const char* json = R"({
+    "components": [{"class": "EffectColor", "fields": {
+      "particleColorVos": [
+        {"target": {"$ref": "glow", "component": "ParticleSystem"}, "mode": 1,
+         "gradient1": [0, 1, 0, 0, 1,  1, 1, 1, 0, 0], "gradient2": [0, 0, 0, 1, 0.5]},
+        {"target": {"$ref": "sparks", "component": "ParticleSystem"}, "mode": 3,
+         "gradientMin1": [0, 0, 1, 0, 1], "gradientMax1": [0, 0, 0, 1, 1],
+         "gradientMin2": [0, 1, 1, 1, 1], "gradientMax2": [0.5, 0, 0, 0, 1]},
+        {"target": {"$ref": "sparks/dust", "component": "ParticleSystem"}, "mode": 2,
+         "colorMin1": [1, 0, 0], "colorMax1": [0, 1, 0], "colorMin2": [0, 0, 1, 0.5], "colorMax2": [1, 1, 1]}],
+      "modelColorVos": [{"target": {"$ref": "body", "component": "MeshRenderer"},
+                         "color1": [1, 1, 0], "color2": [0, 1, 1, 0.25]}]}}],
+    "children": [
+      {"name": "glow", "components": [{"class": "ParticleSystem"}]},
+      {"name": "sparks", "components": [{"class": "ParticleSystem"}],
+       "children": [{"name": "dust", "components": [{"class": "ParticleSystem"}]}]},
+      {"name": "body", "components": [{"class": "MeshRenderer"}]}]})";
+  GameObject* holder = GameObject::Create("holder");
+  holder->SetActive(false);
+  GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+      json, holder->GetTransform(), [](std::string_view, const engine::AssetType&) { return nullptr; }, "fx");
+  ASSERT_NE(templ, nullptr);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
+  GameObject* copy = engine::Object::Instantiate(templ);
+  auto* colour = copy->GetComponent<kx::EffectColor>();
+  ASSERT_NE(colour, nullptr);
+  ASSERT_EQ(colour->particleColorVos.size(), 3u);
+  ASSERT_EQ(colour->modelColorVos.size(), 1u);
+  auto system = [copy](const char* path) {
+    return copy->GetTransform()->Find(path)->GetGameObject()->GetComponent<engine::ParticleSystem>();
+  };
+  engine::ParticleSystem* glow = system("glow");
+  engine::ParticleSystem* sparks = system("sparks");
+  engine::ParticleSystem* dust = system("sparks/dust");
+  auto* body = copy->GetTransform()->Find("body")->GetGameObject()->GetComponent<engine::MeshRenderer>();
+  body->SetSharedMaterial(engine::Object::New<engine::Material>("model"));
+  // The copy's records point at the copy's parts, not at the template's.
+  EXPECT_EQ(colour->particleColorVos[0].target.Get(), glow);
+  EXPECT_EQ(colour->particleColorVos[2].target.Get(), dust);
+  EXPECT_EQ(colour->modelColorVos[0].target.Get(), body);
+
+  colour->SetColor(1);
+  EXPECT_EQ(glow->GetStartColor().gradient.Evaluate(0.0f), Color(1, 0, 0, 1));
+  EXPECT_EQ(glow->GetStartColor().gradient.Evaluate(1.0f), Color(1, 1, 0, 0));
+  EXPECT_EQ(sparks->GetStartColor().gradientMin.Evaluate(0.5f), Color(0, 1, 0, 1));
+  EXPECT_EQ(sparks->GetStartColor().gradientMax.Evaluate(0.5f), Color(0, 0, 1, 1));
+  EXPECT_EQ(dust->GetStartColor().colorMin, Color(1, 0, 0, 1));
+  EXPECT_EQ(dust->GetStartColor().colorMax, Color(0, 1, 0, 1));
+  EXPECT_EQ(body->GetMaterial()->GetColor(), Color(1, 1, 0, 1));
+  colour->SetColor(2);
+  EXPECT_EQ(glow->GetStartColor().gradient.Evaluate(0.7f), Color(0, 0, 1, 0.5f));
+  EXPECT_EQ(sparks->GetStartColor().gradientMin.Evaluate(0.0f), Color(1, 1, 1, 1));
+  EXPECT_EQ(sparks->GetStartColor().gradientMax.Evaluate(1.0f), Color(0, 0, 0, 1));
+  EXPECT_EQ(dust->GetStartColor().colorMin, Color(0, 0, 1, 0.5f));
+  EXPECT_EQ(body->GetMaterial()->GetColor(), Color(0, 1, 1, 0.25f));
+  // The template's own parts were not touched.
+  auto* original = templ->GetTransform()->Find("glow")->GetGameObject()->GetComponent<engine::ParticleSystem>();
+  EXPECT_EQ(original->GetStartColor(), engine::MinMaxGradient());
+}
+
+TEST_F(EffectComponentsTest, ColourVariantsThatDoNotFitAreWarnedAndLeaveTheListAsItWas) {
+  kx::EffectColor::Register();
+  struct Case {
+    const char* record;
+  };
+  const Case cases[] = {
+      {R"({"mode": 1, "gradient1": [0, 1, 0, 0]})"},      // not a key of five numbers
+      {R"({"mode": 0, "color1": [1, 0]})"},               // two numbers are no colour
+      {R"({"target": {"$ref": "", "component": "Transform"}})"},  // not a particle system
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    log.Clear();
+    const std::string json =
+        std::string(R"({"components": [{"class": "EffectColor", "fields": {"particleColorVos": [)") + c.record + "]}}]}";
+    GameObject* holder = GameObject::Create("holder");
+    holder->SetActive(false);
+    GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+        json, holder->GetTransform(), [](std::string_view, const engine::AssetType&) { return nullptr; }, "fx");
+    ASSERT_NE(templ, nullptr);
+    EXPECT_EQ(log.Count(engine::LogType::Warning, "particleColorVos"), 1);
+    EXPECT_TRUE(templ->GetComponent<kx::EffectColor>()->particleColorVos.empty());
   }
 }
 
