@@ -22,7 +22,13 @@
 #include "engine/core/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/render/LightmapSettings.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderRecord.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Shader.h"
+#include "engine/render/SystemInfo.h"
 #include "engine/security/ProtectedStorage.h"
 #include "engine/core/Stopwatch.h"
 #include "engine/core/TaskScheduler.h"
@@ -180,6 +186,13 @@ void Engine::Reset() {
   LayerMask::Reset();
   SortingLayer::Reset();
   Physics::Reset();
+  // The device facts and render state tests set.
+  SystemInfo::Reset();
+  Shader::ResetSupport();
+  QualitySettings::Reset();
+  LightmapSettings::Reset();
+  RenderTexture::ReleaseAllTemporaries();
+  RenderRecord::Clear();
 }
 
 void Engine::Quit() {

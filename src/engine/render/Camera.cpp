@@ -7,6 +7,8 @@
 #include "engine/render/FrameBuffer.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/ImageEffect.h"
+#include "engine/render/RenderRecord.h"
+#include "engine/render/Renderer.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Screen.h"
 #include "engine/core/Transform.h"
@@ -215,16 +217,82 @@ Ray Camera::ScreenPointToRay(const Vector3& screen) const {
   return ViewportPointToRay(ScreenToViewportPoint(screen));
 }
 
+void Camera::AddCommandBuffer(CameraEvent evt, CommandBuffer* buffer) {
+  if (!Object::IsAlive(buffer)) throw ArgumentNullException("buffer");
+  m_commandBuffers.emplace_back(evt, Ref<CommandBuffer>(buffer));
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent evt, CommandBuffer* buffer) {
+  // Dead entries go too: a destroyed buffer cannot be named any more.
+  std::erase_if(m_commandBuffers, [&](const auto& entry) {
+    return !entry.second || (entry.first == evt && entry.second.Get() == buffer);
+  });
+}
+
+void Camera::RemoveCommandBuffers(CameraEvent evt) {
+  std::erase_if(m_commandBuffers, [&](const auto& entry) { return entry.first == evt || !entry.second; });
+}
+
+std::vector<CommandBuffer*> Camera::GetCommandBuffers(CameraEvent evt) const {
+  std::vector<CommandBuffer*> out;
+  for (const auto& [at, buffer] : m_commandBuffers) {
+    if (at == evt && buffer) out.push_back(buffer.Get());
+  }
+  return out;
+}
+
+int Camera::GetCommandBufferCount() const {
+  int n = 0;
+  for (const auto& entry : m_commandBuffers) {
+    if (entry.second) ++n;
+  }
+  return n;
+}
+
+void Camera::RunCommandBuffers(CameraEvent from, CameraEvent to) const {
+  // A snapshot: nothing a buffer refers to can change the list, but keep the walk plain anyway.
+  const auto entries = m_commandBuffers;
+  for (int e = static_cast<int>(from); e <= static_cast<int>(to); ++e) {
+    for (const auto& [at, ref] : entries) {
+      const CommandBuffer* buffer = ref.Get();
+      if (static_cast<int>(at) != e || buffer == nullptr) continue;
+      for (const CommandBuffer::Command& command : buffer->GetCommands()) {
+        const Renderer* renderer = command.renderer.Get();
+        if (renderer == nullptr) continue;
+        const Material* material = command.material.Get();
+        if (material == nullptr) material = renderer->GetSharedMaterial().Get();
+        RenderStep step;
+        step.kind = RenderStepKind::DrawRenderer;
+        if (const GameObject* go = renderer->GetGameObject()) step.name = go->GetName();
+        if (material != nullptr) {
+          step.material = material->GetInstanceID();
+          step.shader = material->GetShaderName();
+        }
+        step.pass = command.shaderPass;
+        RenderRecord::Add(std::move(step));
+      }
+    }
+  }
+}
+
 void Camera::Render() {
   const bool clears = m_clearFlags == CameraClearFlags::SolidColor || m_clearFlags == CameraClearFlags::Skybox;
-  std::vector<ImageEffect*> effects;
+  // A snapshot of the effects; each is asked again before its turn, as an earlier one may have
+  // switched it off or destroyed it.
+  std::vector<Ref<Component>> effects;
   if (GameObject* go = GetGameObject()) {
     for (Component* c : go->GetAllComponents()) {
-      auto* effect = dynamic_cast<ImageEffect*>(c);
-      if (effect != nullptr && Object::IsAlive(c) && c->IsEnabled()) effects.push_back(effect);
+      if (dynamic_cast<ImageEffect*>(c) != nullptr && Object::IsAlive(c) && c->IsEnabled()) effects.emplace_back(c);
     }
   }
   RenderTexture* target = m_targetTexture.Get();
+  {
+    RenderStep step;
+    step.kind = RenderStepKind::CameraRender;
+    if (const GameObject* go = GetGameObject()) step.name = go->GetName();
+    step.destination = target != nullptr ? target->GetInstanceID() : 0;
+    RenderRecord::Add(std::move(step));
+  }
   if (target == nullptr) FrameBuffer::MatchScreen();
   // Headless, a sky is drawn as the background colour.
   if (clears) {
@@ -234,8 +302,12 @@ void Camera::Render() {
       FrameBuffer::FillRect(GetPixelRect(), m_backgroundColor);
     }
   }
-  if (effects.empty()) return;
+  RunCommandBuffers(CameraEvent::BeforeDepthTexture, CameraEvent::BeforeImageEffects);
+  if (!effects.empty()) RenderImageEffects(effects, target);
+  RunCommandBuffers(CameraEvent::AfterImageEffects, CameraEvent::AfterEverything);
+}
 
+void Camera::RenderImageEffects(const std::vector<Ref<Component>>& effects, RenderTexture* target) {
   // The effects see the viewport's pixels (those whose centres lie inside the pixel rect).
   float tw, th;
   TargetSize(tw, th);
@@ -250,10 +322,15 @@ void Camera::Render() {
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) source->SetPixel32(x - x0, y - y0, read(x, y));
   }
-  for (ImageEffect* effect : effects) {
-    auto destination = std::make_unique<RenderTexture>(x1 - x0, y1 - y0);
-    effect->OnRenderImage(*source, *destination);
-    source = std::move(destination);
+  {
+    RenderRecord::PropertyScope recording;
+    for (const Ref<Component>& ref : effects) {
+      Component* c = ref.Get();
+      if (c == nullptr || !c->IsEnabled()) continue;
+      auto destination = std::make_unique<RenderTexture>(x1 - x0, y1 - y0);
+      dynamic_cast<ImageEffect*>(c)->OnRenderImage(*source, *destination);
+      source = std::move(destination);
+    }
   }
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {

@@ -5,9 +5,11 @@
 // at the bottom-left of the surface and z = distance from the camera along its forward axis.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Color.h"
+#include "engine/render/CommandBuffer.h"
 #include "engine/core/Component.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Ray.h"
@@ -95,13 +97,27 @@ class Camera : public Component {
   Ray ScreenPointToRay(const Vector3& screen) const;
   Ray ViewportPointToRay(const Vector3& viewport) const;
 
+  // Command buffers that run at points of the camera's frame, in the order added (a buffer added
+  // twice at one point runs twice). A copy of the camera has none.
+  void AddCommandBuffer(CameraEvent evt, CommandBuffer* buffer);  // ArgumentNullException for none
+  void RemoveCommandBuffer(CameraEvent evt, CommandBuffer* buffer);  // each entry of it at evt
+  void RemoveCommandBuffers(CameraEvent evt);
+  void RemoveAllCommandBuffers() { m_commandBuffers.clear(); }
+  std::vector<CommandBuffer*> GetCommandBuffers(CameraEvent evt) const;  // the live ones, in order
+  int GetCommandBufferCount() const;  // live entries at every event
+
   // Headless draw into the target (the frame buffer or the target texture): the clear of the
-  // viewport, then the image effects on the camera's object (see ImageEffect.h).
+  // viewport, the command buffers up to BeforeImageEffects, the image effects on the camera's
+  // object (see ImageEffect.h), then the buffers at AfterImageEffects and AfterEverything. What it
+  // did goes into RenderRecord.
   void Render();
 
  private:
   // The pixel size of what the camera draws into.
   void TargetSize(float& width, float& height) const;
+  // Records the commands of the buffers at the events from .. to, in event order.
+  void RunCommandBuffers(CameraEvent from, CameraEvent to) const;
+  void RenderImageEffects(const std::vector<Ref<Component>>& effects, RenderTexture* target);
 
   float m_fieldOfView = 60.0f;
   float m_near = 0.3f;
@@ -120,6 +136,7 @@ class Camera : public Component {
   bool m_allowMSAA = false;
   Matrix4x4 m_projection;
   bool m_projectionSet = false;
+  std::vector<std::pair<CameraEvent, Ref<CommandBuffer>>> m_commandBuffers;
 };
 
 }  // namespace engine

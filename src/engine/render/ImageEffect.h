@@ -15,7 +15,7 @@ class ImageEffect {
   virtual void OnRenderImage(RenderTexture& source, RenderTexture& destination) = 0;
 };
 
-// Copies source into destination, scaled to its size by the nearest pixel.
+// Copies source into destination, scaled to its size by the nearest pixel (Graphics::Blit).
 void Blit(const RenderTexture& source, RenderTexture& destination);
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/render/Material.h"
 
+#include "engine/render/RenderRecord.h"
+
 namespace engine {
 
 namespace {
@@ -97,6 +99,45 @@ Vector2 Material::GetTextureOffset(std::string_view name) const {
   if (!m_properties.HasProperty(st)) return {0.0f, 0.0f};
   const Vector4 v = m_properties.GetVector(st);
   return {v.z, v.w};
+}
+
+namespace {
+
+void NoteSet(const Material& m, RenderStepKind kind, std::string_view name, float value, const Vector4& vector,
+             const Object* texture) {
+  RenderStep step;
+  step.kind = kind;
+  step.material = m.GetInstanceID();
+  step.shader = m.GetShaderName();
+  step.property = std::string(name);
+  step.value = value;
+  step.vector = vector;
+  step.texture = Object::IsAlive(texture) ? texture->GetInstanceID() : 0;
+  RenderRecord::Add(std::move(step));
+}
+
+}  // namespace
+
+void Material::SetFloat(std::string_view name, float value) {
+  m_properties.SetFloat(name, value);
+  if (RenderRecord::IsRecordingProperties()) NoteSet(*this, RenderStepKind::SetFloat, name, value, {}, nullptr);
+}
+
+void Material::SetColor(std::string_view name, const Color& value) {
+  m_properties.SetColor(name, value);
+  if (RenderRecord::IsRecordingProperties()) {
+    NoteSet(*this, RenderStepKind::SetColor, name, 0.0f, {value.r, value.g, value.b, value.a}, nullptr);
+  }
+}
+
+void Material::SetVector(std::string_view name, const Vector4& v) {
+  m_properties.SetVector(name, v);
+  if (RenderRecord::IsRecordingProperties()) NoteSet(*this, RenderStepKind::SetVector, name, 0.0f, v, nullptr);
+}
+
+void Material::SetTexture(std::string_view name, Object* texture) {
+  m_properties.SetTexture(name, texture);
+  if (RenderRecord::IsRecordingProperties()) NoteSet(*this, RenderStepKind::SetTexture, name, 0.0f, {}, texture);
 }
 
 void Material::SetTextureOffset(std::string_view name, const Vector2& offset) {

@@ -78,10 +78,10 @@ class Material : public Object {
 
   // "_Color"; white until set.
   Color GetColor() const;
-  void SetColor(const Color& color) { m_properties.SetColor(kColorProperty, color); }
+  void SetColor(const Color& color) { SetColor(kColorProperty, color); }
   // "_MainTex".
   Ref<Object> GetMainTexture() const { return m_properties.GetTexture(kMainTextureProperty); }
-  void SetMainTexture(Object* texture) { m_properties.SetTexture(kMainTextureProperty, texture); }
+  void SetMainTexture(Object* texture) { SetTexture(kMainTextureProperty, texture); }
   Vector2 GetMainTextureOffset() const { return GetTextureOffset(kMainTextureProperty); }
   void SetMainTextureOffset(const Vector2& v) { SetTextureOffset(kMainTextureProperty, v); }
   Vector2 GetMainTextureScale() const { return GetTextureScale(kMainTextureProperty); }
@@ -94,28 +94,29 @@ class Material : public Object {
 
   bool HasProperty(std::string_view name) const { return m_properties.HasProperty(name); }
   float GetFloat(std::string_view name) const { return m_properties.GetFloat(name); }
-  void SetFloat(std::string_view name, float value) { m_properties.SetFloat(name, value); }
+  // The setters are recorded in RenderRecord while a camera draws.
+  void SetFloat(std::string_view name, float value);
   int GetInt(std::string_view name) const { return m_properties.GetInt(name); }
-  void SetInt(std::string_view name, int value) { m_properties.SetInt(name, value); }
+  void SetInt(std::string_view name, int value) { SetFloat(name, static_cast<float>(value)); }
   Color GetColor(std::string_view name) const { return m_properties.GetColor(name); }
-  void SetColor(std::string_view name, const Color& value) { m_properties.SetColor(name, value); }
+  void SetColor(std::string_view name, const Color& value);
   Vector4 GetVector(std::string_view name) const { return m_properties.GetVector(name); }
-  void SetVector(std::string_view name, const Vector4& v) { m_properties.SetVector(name, v); }
+  void SetVector(std::string_view name, const Vector4& v);
   Matrix4x4 GetMatrix(std::string_view name) const { return m_properties.GetMatrix(name); }
   void SetMatrix(std::string_view name, const Matrix4x4& m) { m_properties.SetMatrix(name, m); }
   Ref<Object> GetTexture(std::string_view name) const { return m_properties.GetTexture(name); }
-  void SetTexture(std::string_view name, Object* texture) { m_properties.SetTexture(name, texture); }
+  void SetTexture(std::string_view name, Object* texture);
   bool HasProperty(int id) const { return HasProperty(Shader::IDToName(id)); }
   float GetFloat(int id) const { return m_properties.GetFloat(id); }
-  void SetFloat(int id, float value) { m_properties.SetFloat(id, value); }
+  void SetFloat(int id, float value) { SetFloat(Shader::IDToName(id), value); }
   int GetInt(int id) const { return static_cast<int>(m_properties.GetFloat(id)); }
-  void SetInt(int id, int value) { m_properties.SetFloat(id, static_cast<float>(value)); }
+  void SetInt(int id, int value) { SetFloat(Shader::IDToName(id), static_cast<float>(value)); }
   Color GetColor(int id) const { return m_properties.GetColor(id); }
-  void SetColor(int id, const Color& value) { m_properties.SetColor(id, value); }
+  void SetColor(int id, const Color& value) { SetColor(Shader::IDToName(id), value); }
   Vector4 GetVector(int id) const { return m_properties.GetVector(id); }
-  void SetVector(int id, const Vector4& v) { m_properties.SetVector(id, v); }
+  void SetVector(int id, const Vector4& v) { SetVector(Shader::IDToName(id), v); }
   Ref<Object> GetTexture(int id) const { return m_properties.GetTexture(id); }
-  void SetTexture(int id, Object* texture) { m_properties.SetTexture(id, texture); }
+  void SetTexture(int id, Object* texture) { SetTexture(Shader::IDToName(id), texture); }
   const MaterialProperties& GetProperties() const { return m_properties; }
 
   bool GetEnableInstancing() const { return m_enableInstancing; }

@@ -5,7 +5,6 @@
 
 #include "engine/core/Exceptions.h"
 #include "engine/render/FrameBuffer.h"
-#include "engine/render/ImageEffect.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -19,6 +18,12 @@ void CheckSize(int width, int height) {
     throw ArgumentException("Invalid RenderTexture size " + std::to_string(width) + "x" +
                             std::to_string(height));
   }
+}
+
+// Taken and free temporaries, in the order they were made.
+std::vector<Ref<RenderTexture>>& Pool() {
+  static std::vector<Ref<RenderTexture>> pool;
+  return pool;
 }
 
 Ref<RenderTexture>& Active() {
@@ -60,19 +65,6 @@ void RenderTexture::SetPixels32(std::vector<Color32> pixels) {
   m_pixels = std::move(pixels);
 }
 
-void Blit(const RenderTexture& source, RenderTexture& destination) {
-  const int w = destination.GetWidth(), h = destination.GetHeight();
-  std::vector<Color32> out;
-  out.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    const int sy = static_cast<int>(static_cast<long long>(y) * source.GetHeight() / h);
-    for (int x = 0; x < w; ++x) {
-      out.push_back(source.GetPixel32(static_cast<int>(static_cast<long long>(x) * source.GetWidth() / w), sy));
-    }
-  }
-  destination.SetPixels32(std::move(out));
-}
-
 void RenderTexture::Clear(const Color& color) {
   std::fill(m_pixels.begin(), m_pixels.end(), Color32(color));
 }
@@ -85,5 +77,78 @@ void RenderTexture::Fill(const Rect& pixels, const Color& color) {
 RenderTexture* RenderTexture::GetActive() { return Active().Get(); }
 
 void RenderTexture::SetActive(RenderTexture* texture) { Active() = texture; }
+
+RenderTexture* RenderTexture::GetTemporary(int width, int height, int depthBuffer, FilterMode filter) {
+  CheckSize(width, height);
+  auto& pool = Pool();
+  std::erase_if(pool, [](const Ref<RenderTexture>& t) { return !t; });
+  RenderTexture* found = nullptr;
+  for (const Ref<RenderTexture>& ref : pool) {
+    RenderTexture* t = ref.Get();
+    if (!t->m_temporaryInUse && t->m_width == width && t->m_height == height && t->m_depth == depthBuffer) {
+      found = t;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    found = Object::New<RenderTexture>(width, height, depthBuffer);
+    found->SetName("TempBuffer " + std::to_string(pool.size()) + " " + std::to_string(width) + "x" +
+                   std::to_string(height));
+    found->m_temporary = true;
+    pool.emplace_back(found);
+  }
+  found->m_temporaryInUse = true;
+  found->m_filterMode = filter;
+  found->m_created = true;
+  RenderStep step;
+  step.kind = RenderStepKind::GetTemporary;
+  step.destination = found->GetInstanceID();
+  step.width = width;
+  step.height = height;
+  step.depth = depthBuffer;
+  step.filter = filter;
+  RenderRecord::Add(std::move(step));
+  return found;
+}
+
+void RenderTexture::ReleaseTemporary(RenderTexture* texture) {
+  if (!Object::IsAlive(texture) || !texture->m_temporary || !texture->m_temporaryInUse) return;
+  texture->m_temporaryInUse = false;
+  RenderStep step;
+  step.kind = RenderStepKind::ReleaseTemporary;
+  step.destination = texture->GetInstanceID();
+  step.width = texture->m_width;
+  step.height = texture->m_height;
+  step.depth = texture->m_depth;
+  step.filter = texture->m_filterMode;
+  RenderRecord::Add(std::move(step));
+  // Keep the newest free targets; older surplus ones go.
+  auto& pool = Pool();
+  int free = 0;
+  for (auto it = pool.rbegin(); it != pool.rend(); ++it) {
+    RenderTexture* t = it->Get();
+    if (t == nullptr || t->m_temporaryInUse) continue;
+    if (++free > kMaxFreeTemporaries) {
+      t->m_temporary = false;
+      Object::Destroy(t);
+    }
+  }
+  std::erase_if(pool, [](const Ref<RenderTexture>& t) { return !t || !t->m_temporary; });
+}
+
+int RenderTexture::GetTemporaryInUseCount() {
+  int n = 0;
+  for (const Ref<RenderTexture>& ref : Pool()) {
+    if (const RenderTexture* t = ref.Get(); t != nullptr && t->m_temporaryInUse) ++n;
+  }
+  return n;
+}
+
+void RenderTexture::ReleaseAllTemporaries() {
+  for (const Ref<RenderTexture>& ref : Pool()) {
+    if (RenderTexture* t = ref.Get()) Object::DestroyImmediate(t);
+  }
+  Pool().clear();
+}
 
 }  // namespace engine

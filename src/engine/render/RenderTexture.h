@@ -1,6 +1,10 @@
 #pragma once
-// An off-screen render target: a size, a depth-buffer size and an RGBA8 pixel buffer that the
-// headless renderer fills when a camera renders into it.
+// An off-screen render target: a size, a depth-buffer size, a filter mode and an RGBA8 pixel buffer
+// that the headless renderer fills when a camera renders into it.
+//
+// Temporary targets come from a pool: GetTemporary hands out a free pooled target of that size and
+// depth (or a new one), ReleaseTemporary gives it back. Both are recorded in RenderRecord. A few
+// free targets are kept for reuse; the pool never holds more than kMaxFreeTemporaries free ones.
 
 #include <cstdint>
 #include <string_view>
@@ -10,6 +14,7 @@
 #include "engine/math/Color32.h"
 #include "engine/core/Object.h"
 #include "engine/math/Rect.h"
+#include "engine/render/RenderRecord.h"
 
 namespace engine {
 
@@ -30,6 +35,20 @@ class RenderTexture : public Object {
   void Release() { m_created = false; }
   bool IsCreated() const { return m_created; }
 
+  FilterMode GetFilterMode() const { return m_filterMode; }
+  void SetFilterMode(FilterMode mode) { m_filterMode = mode; }
+
+  static constexpr int kMaxFreeTemporaries = 16;
+  // Sides checked as by the constructor. The target is owned by the pool (and the object table).
+  static RenderTexture* GetTemporary(int width, int height, int depthBuffer = 0,
+                                     FilterMode filter = FilterMode::Bilinear);
+  // A target that is not a taken temporary is ignored.
+  static void ReleaseTemporary(RenderTexture* texture);
+  static int GetTemporaryInUseCount();
+  // Forgets every temporary, destroying the pool's targets (Engine::Reset).
+  static void ReleaseAllTemporaries();
+  bool IsTemporaryInUse() const { return m_temporaryInUse; }
+
   // Row y = 0 is the bottom row.
   const std::vector<Color32>& GetPixels32() const { return m_pixels; }
   Color32 GetPixel32(int x, int y) const;  // clamped to the edges
@@ -49,6 +68,9 @@ class RenderTexture : public Object {
   int m_height;
   int m_depth;
   bool m_created = false;
+  FilterMode m_filterMode = FilterMode::Bilinear;
+  bool m_temporary = false;
+  bool m_temporaryInUse = false;
   std::vector<Color32> m_pixels;
 };
 

@@ -83,7 +83,9 @@ Renderer::Renderer(const Renderer& other)
       m_instanced(other.m_sharedMaterials.size(), false),
       m_propertyBlock(other.m_propertyBlock),
       m_receiveShadows(other.m_receiveShadows),
-      m_shadowCasting(other.m_shadowCasting) {}
+      m_shadowCasting(other.m_shadowCasting),
+      m_lightmapIndex(other.m_lightmapIndex),
+      m_lightmapScaleOffset(other.m_lightmapScaleOffset) {}
 
 Renderer::~Renderer() = default;
 

@@ -73,6 +73,13 @@ class Renderer : public Component {
   void SetReceiveShadows(bool value) { m_receiveShadows = value; }
   ShadowCastingMode GetShadowCastingMode() const { return m_shadowCasting; }
   void SetShadowCastingMode(ShadowCastingMode mode) { m_shadowCasting = mode; }
+  // The light map this renderer samples (an index into LightmapSettings' entries; -1 none) and
+  // where in it (scale x, scale y, offset x, offset y).
+  int GetLightmapIndex() const { return m_lightmapIndex; }
+  void SetLightmapIndex(int index) { m_lightmapIndex = index; }
+  const Vector4& GetLightmapScaleOffset() const { return m_lightmapScaleOffset; }
+  void SetLightmapScaleOffset(const Vector4& scaleOffset) { m_lightmapScaleOffset = scaleOffset; }
+
   // Enabled on an active object (a culling camera would also ask the frustum; headless, we do not).
   bool IsVisible() const { return IsActiveAndEnabled(); }
 
@@ -89,6 +96,8 @@ class Renderer : public Component {
   MaterialPropertyBlock m_propertyBlock;
   bool m_receiveShadows = true;
   ShadowCastingMode m_shadowCasting = ShadowCastingMode::On;
+  int m_lightmapIndex = -1;
+  Vector4 m_lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
 };
 
 }  // namespace engine

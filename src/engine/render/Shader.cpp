@@ -12,6 +12,7 @@ struct ShaderState {
   std::map<std::string, int, std::less<>> ids;
   std::vector<std::string> names;
   std::set<std::string, std::less<>> keywords;
+  std::set<std::string, std::less<>> unsupported;
 };
 
 ShaderState& State() {
@@ -48,5 +49,19 @@ void Shader::DisableKeyword(std::string_view keyword) {
 }
 
 bool Shader::IsKeywordEnabled(std::string_view keyword) { return State().keywords.contains(keyword); }
+
+bool Shader::IsSupported(std::string_view shaderName) { return !State().unsupported.contains(shaderName); }
+
+void Shader::SetSupported(std::string_view shaderName, bool supported) {
+  auto& u = State().unsupported;
+  auto it = u.find(shaderName);
+  if (supported) {
+    if (it != u.end()) u.erase(it);
+  } else if (it == u.end()) {
+    u.emplace(shaderName);
+  }
+}
+
+void Shader::ResetSupport() { State().unsupported.clear(); }
 
 }  // namespace engine
