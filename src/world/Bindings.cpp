@@ -12,8 +12,10 @@
 #include "world/CameraAroundBall.h"
 #include "world/CameraManager.h"
 #include "world/CameraShake.h"
+#include "world/ColorCorrectionCurves.h"
 #include "world/DamageAsset.h"
 #include "world/DamageManager.h"
+#include "world/DisableImageEffect.h"
 #include "world/EffectColor.h"
 #include "world/EffectManager.h"
 #include "world/EffectObject.h"
@@ -23,6 +25,8 @@
 #include "world/EntityManager.h"
 #include "world/EntityObject.h"
 #include "world/FXRectMask.h"
+#include "world/FastBloom.h"
+#include "world/FastVignette.h"
 #include "world/HLightning.h"
 #include "world/KXEffectBase.h"
 #include "world/KXEffectBillboard.h"
@@ -35,12 +39,14 @@
 #include "world/MUDAsset.h"
 #include "world/MUDManager.h"
 #include "world/OperateManager.h"
+#include "world/PostEffectAsset.h"
 #include "world/SkillCircleAlert.h"
 #include "world/SkyBoxUtil.h"
 #include "world/TrajectoryManager.h"
 #include "world/TrajectoryObject.h"
 #include "world/TrajectoryPreview.h"
 #include "world/TranformContraint.h"
+#include "world/UVLightmapRoot.h"
 
 namespace kx {
 
@@ -507,6 +513,12 @@ void BindAnimationCallbacks(lua::Binder& binder) {
       .Method("RemoveClipEndCallback", &an::RemoveClipEndCallback);
 }
 
+void BindPostEffects(lua::Binder& binder) {
+  binder.Class<UVLightmapRoot>("UVLightmapRoot")
+      .Base<engine::Component>()
+      .Method("LoadLightMap", &UVLightmapRoot::LoadLightMap);
+}
+
 }  // namespace
 
 void RegisterWorldBindings(lua::Binder& binder) {
@@ -536,6 +548,12 @@ void RegisterWorldBindings(lua::Binder& binder) {
   Kestrix::FXRectMask::Register();
   SkyBoxUtil::Register();
   ShaderCongregation::Register();
+  PostEffectAsset::Register();
+  FastBloom::Register();
+  FastVignette::Register();
+  ColorCorrectionCurves::Register();
+  UVLightmapRoot::Register();
+  DisableImageEffect::Register();
   BindEffects(binder);
   BindWarnings(binder);
   CameraShake::Register();
@@ -543,6 +561,7 @@ void RegisterWorldBindings(lua::Binder& binder) {
   BindCamera(binder);
   AnimationEventReceiver::Register();
   BindAnimationCallbacks(binder);
+  BindPostEffects(binder);
 }
 
 }  // namespace kx

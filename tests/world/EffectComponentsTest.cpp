@@ -1,7 +1,7 @@
 // The effect models' components: the timed base's frames, its pause and its restart on enable;
 // the billboard's three look-at types and its restore; the rester's pause, resume, end actions and
 // restart; the colour switch, also with its variants read from a template and copied; the sky
-// cross-fade.
+// cross-fade; the renderer drawn after the post effects.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "EffectTestSupport.h"
+#include "core/UtilManager.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/ParticleSystem.h"
 #include "engine/assets/ObjectTreeLoader.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderRecord.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TrailRenderer.h"
+#include "world/DisableImageEffect.h"
 #include "world/EffectColor.h"
 #include "world/KXEffectBase.h"
 #include "world/KXEffectBillboard.h"
@@ -357,6 +360,61 @@ TEST_F(EffectComponentsTest, SkyCrossFadesBetweenConsecutiveNames) {
     EXPECT_NEAR(sky->GetFloat("_Blend"), blend, 1e-5f);
   }
   EXPECT_FALSE(util->IsBlending());  // 0.6 s passed 0.5: the last value passes 1
+}
+
+
+TEST_F(EffectComponentsTest, RendererDrawnAfterThePostEffectsThroughTheMainCamera) {
+  kx::DisableImageEffect::Register();
+  GameObject* glow = GameObject::Create("glow");
+  auto* renderer = glow->AddComponent<engine::MeshRenderer>();
+  auto* shared = engine::Object::New<engine::Material>("glow");
+  renderer->SetSharedMaterial(shared);
+  // Without a main camera the renderer stays on.
+  auto* lone = glow->AddComponent<kx::DisableImageEffect>();
+  EXPECT_TRUE(renderer->IsEnabled());
+  engine::Object::DestroyImmediate(lone);
+  EXPECT_TRUE(renderer->IsEnabled());
+
+  GameObject* main = GameObject::Create("Main Camera");
+  main->SetTag("MainCamera");
+  auto* camera = main->AddComponent<engine::Camera>();
+  camera->SetTargetTexture(engine::Object::New<engine::RenderTexture>(4, 4));
+  GameObject* root = GameObject::Create("UIRoot");
+  for (const char* name : {"UICamera", "TopCamera"}) {
+    GameObject* c = GameObject::Create(name);
+    c->AddComponent<engine::Camera>();
+    c->GetTransform()->SetParent(root->GetTransform());
+  }
+  GameObject::Create("FunctionCanvas")->GetTransform()->SetParent(root->GetTransform());
+  ASSERT_NE(kx::UtilManager::Instance(), nullptr);
+  ASSERT_EQ(kx::UtilManager::GetMainCamera(), camera);
+
+  auto* after = glow->AddComponent<kx::DisableImageEffect>();
+  EXPECT_FALSE(renderer->IsEnabled());
+  const auto buffers = camera->GetCommandBuffers(engine::CameraEvent::AfterImageEffects);
+  ASSERT_EQ(buffers, (std::vector<engine::CommandBuffer*>{after->GetCommandBuffer()}));
+  ASSERT_EQ(buffers[0]->GetCommands().size(), 1u);
+  EXPECT_EQ(buffers[0]->GetCommands()[0].renderer.Get(), renderer);
+  EXPECT_EQ(buffers[0]->GetCommands()[0].material.Get(), shared);
+  // The camera draws it once, through the buffer.
+  engine::RenderRecord::Clear();
+  camera->Render();
+  const auto draws = engine::RenderRecord::GetSteps(engine::RenderStepKind::DrawRenderer);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].name, "glow");
+  EXPECT_EQ(draws[0].material, shared->GetInstanceID());
+
+  after->SetEnabled(false);
+  EXPECT_TRUE(renderer->IsEnabled());
+  EXPECT_EQ(camera->GetCommandBufferCount(), 0);
+  after->SetEnabled(true);
+  EXPECT_EQ(camera->GetCommandBufferCount(), 1);
+  // Destroyed: the buffer leaves the camera and the renderer is on again.
+  const engine::Ref<engine::CommandBuffer> buffer = after->GetCommandBuffer();
+  engine::Object::DestroyImmediate(after);
+  EXPECT_TRUE(renderer->IsEnabled());
+  EXPECT_EQ(camera->GetCommandBufferCount(), 0);
+  EXPECT_FALSE(buffer);
 }
 
 }  // namespace
