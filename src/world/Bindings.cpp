@@ -373,7 +373,10 @@ void BindCamera(lua::Binder& binder) {
   using B = CameraAroundBall;
   binder.Class<M>("CameraManager")
       .Base<engine::Component>()
+      .StaticMethod("HideCamera", &M::HideCamera)
       .StaticMethod("ShowCamera", &M::ShowCamera)
+      .StaticMethod("SetQuality", &M::SetQuality)
+      .StaticMethod("UpdatePostEffectID", &M::UpdatePostEffectID)
       .StaticMethod("SwitchReady", &M::SwitchReady)
       .StaticMethod("SwitchComplete", &M::SwitchComplete)
       .StaticMethod("OpenLayer", &M::OpenLayer)

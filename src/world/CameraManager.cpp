@@ -1,8 +1,13 @@
 #include "world/CameraManager.h"
 
+#include <fmt/format.h>
+
 #include "core/SingletonRegistry.h"
 #include "core/UtilManager.h"
 #include "engine/core/Exceptions.h"
+#include "engine/render/QualitySettings.h"
+#include "resources/ResourceManager.h"
+#include "world/PostEffectAsset.h"
 
 namespace kx {
 namespace {
@@ -12,9 +17,26 @@ namespace {
 // Bit `layer` of a culling mask; the layer wraps modulo 32, as a shift of a 32-bit mask does.
 std::uint32_t LayerBit(int layer) { return std::uint32_t{1} << (static_cast<std::uint32_t>(layer) & 31u); }
 
+template <class T>
+T* TakeOrAdd(engine::GameObject* object) {
+  T* component = object->GetComponent<T>();
+  return component != nullptr ? component : object->AddComponent<T>();
+}
+
+template <class Effect, class Settings>
+void Apply(Effect* effect, const Settings* settings) {
+  if (effect == nullptr || settings == nullptr || !settings->active) return;
+  effect->UpdateAsset(*settings);
+  effect->SetEnabled(true);
+}
+
 }  // namespace
 
 void CameraManager::ResetState() {
+  m_fastBloom.Reset();
+  m_fastVignette.Reset();
+  m_colorCorrection.Reset();
+  m_quality = -1;
   m_mainCameraTransform.Reset();
   m_functionCanvasTransform.Reset();
   m_animation.Reset();
@@ -31,6 +53,7 @@ void CameraManager::InitManager() {
   engine::Object::DontDestroyOnLoad(main->GetGameObject());
   m_animation = main->GetGameObject()->GetComponent<engine::Animation>();
   InitAnimation();
+  InitController();
 }
 
 void CameraManager::InitAnimation() {
@@ -44,6 +67,39 @@ void CameraManager::InitAnimation() {
 engine::Camera* CameraManager::GetMainCamera() {
   engine::Transform* main = m_mainCameraTransform.Get();
   return main != nullptr ? main->GetGameObject()->GetComponent<engine::Camera>() : nullptr;
+}
+
+void CameraManager::InitController() {
+  engine::Transform* main = m_mainCameraTransform.Get();
+  if (main == nullptr) return;
+  engine::GameObject* object = main->GetGameObject();
+  m_fastBloom = TakeOrAdd<FastBloom>(object);
+  m_fastVignette = TakeOrAdd<FastVignette>(object);
+  m_colorCorrection = TakeOrAdd<ColorCorrectionCurves>(object);
+  HideCamera();
+}
+
+void CameraManager::HideCamera() {
+  if (FastBloom* bloom = m_fastBloom.Get()) bloom->SetEnabled(false);
+  if (FastVignette* vignette = m_fastVignette.Get()) vignette->SetEnabled(false);
+  if (ColorCorrectionCurves* colorCorrection = m_colorCorrection.Get()) colorCorrection->SetEnabled(false);
+  if (engine::Camera* camera = GetMainCamera()) camera->SetEnabled(false);
+}
+
+void CameraManager::SetQuality(int quality) {
+  if (quality == m_quality) return;
+  m_quality = quality;
+  engine::QualitySettings::SetQualityLevel(quality);
+}
+
+void CameraManager::UpdatePostEffectID(const std::string& postEffectID) {
+  if (m_quality == static_cast<std::int32_t>(QualityTypes::Low) || postEffectID.empty()) return;
+  auto* preset = ResourceManager::LoadAsset<PostEffectAsset>(fmt::format("posteffect/{0}.bundle", postEffectID),
+                                                             postEffectID);
+  if (preset == nullptr) return;
+  Apply(m_fastBloom.Get(), preset->bloomSettings.Get());
+  Apply(m_fastVignette.Get(), preset->vignetteSettings.Get());
+  Apply(m_colorCorrection.Get(), preset->colorCorrectionSettings.Get());
 }
 
 void CameraManager::ShowCamera() {

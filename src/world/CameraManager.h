@@ -1,6 +1,8 @@
 #pragma once
 // The scripts' handle on the battle scene's main camera: kept alive across scene loads, switched on
-// and off, its culling layers opened and hidden, its enter-scene clip played forwards and
+// and off with its post effects (bloom, vignette, colour correction, added when missing), the
+// engine's quality level and the scene's post-effect preset ("posteffect/<id>.bundle") set, its
+// culling layers opened and hidden, its enter-scene clip played forwards and
 // backwards on its legacy animation, its scene-switch camera ("SwitchSceneCamera", a child) turned
 // on and off, and camera or panel shakes started (script ids count from 1). A manager singleton
 // whose state is the class's; main thread only. Without a main camera at creation every operation
@@ -16,6 +18,9 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "world/CameraShake.h"
+#include "world/ColorCorrectionCurves.h"
+#include "world/FastBloom.h"
+#include "world/FastVignette.h"
 
 namespace kx {
 
@@ -26,8 +31,18 @@ class CameraManager : public ManagerTemplate<CameraManager> {
   enum class QualityTypes : std::int32_t { Low = 1, Medium = 2, High = 3 };
 
   static void InitAnimation();
+  // Takes the main camera's three effects, adding each that is missing, then HideCamera.
+  static void InitController();
 
+  // Disables the three effects and the main camera; ShowCamera enables the camera only.
+  static void HideCamera();
   static void ShowCamera();
+  // An equal value makes no engine call.
+  static void SetQuality(int quality);
+  static int GetQuality() { return m_quality; }
+  // Feeds the preset's active settings to their effects and enables them; nothing at the low
+  // quality, for an empty id or a preset that does not load. Only HideCamera disables effects.
+  static void UpdatePostEffectID(const std::string& postEffectID);
   static void SwitchReady();
   static void SwitchComplete();
   // Bit `layer` (taken modulo 32) of the camera's culling mask; nothing for no camera.
@@ -49,12 +64,19 @@ class CameraManager : public ManagerTemplate<CameraManager> {
   static engine::Animation* GetAnimation() { return m_animation.Get(); }
   static engine::Camera* GetSwitchSceneCamera() { return m_switchSceneCamera.Get(); }
   static CameraShake* GetCameraShake() { return m_cameraShake.Get(); }
+  static FastBloom* GetFastBloom() { return m_fastBloom.Get(); }
+  static FastVignette* GetFastVignette() { return m_fastVignette.Get(); }
+  static ColorCorrectionCurves* GetColorCorrection() { return m_colorCorrection.Get(); }
   static void ResetState();
 
  protected:
   void InitManager() override;
 
  private:
+  static inline engine::Ref<FastBloom> m_fastBloom;
+  static inline engine::Ref<FastVignette> m_fastVignette;
+  static inline engine::Ref<ColorCorrectionCurves> m_colorCorrection;
+  static inline std::int32_t m_quality = -1;
   static inline engine::Ref<engine::Transform> m_mainCameraTransform;
   static inline engine::Ref<engine::Transform> m_functionCanvasTransform;
   static inline engine::Ref<engine::Animation> m_animation;

@@ -11,7 +11,10 @@ using namespace kxtest::coverage;
 using kxtest::Exposed;
 
 const Exposed kRows[] = {
+    {"CameraManager", "HideCamera", kStatic},
     {"CameraManager", "ShowCamera", kStatic},
+    {"CameraManager", "SetQuality", kStatic},
+    {"CameraManager", "UpdatePostEffectID", kStatic},
     {"CameraManager", "SwitchReady", kStatic},
     {"CameraManager", "SwitchComplete", kStatic},
     {"CameraManager", "OpenLayer", kStatic},

@@ -1,6 +1,7 @@
-// The camera manager over a battle camera built in code: what it finds at creation, culling layers,
-// the enter-scene clip forwards and backwards, the scene-switch camera, and shakes by script id
-// (ids outside the presets raise, also through the script binding).
+// The camera manager over a battle camera built in code: what it finds and adds at creation, the
+// quality level and the post-effect presets of a package, culling layers, the enter-scene clip
+// forwards and backwards, the scene-switch camera, and shakes by script id (ids outside the presets
+// raise, also through the script binding).
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,20 @@
 #include "engine/assets/DataAsset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Exceptions.h"
+#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/QualitySettings.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceTestSupport.h"
 #include "script/binding/LuaEnv.h"
 #include "support/TestSupport.h"
 #include "world/CameraManager.h"
 #include "world/CameraShake.h"
+#include "world/ColorCorrectionCurves.h"
+#include "world/FastBloom.h"
+#include "world/FastVignette.h"
+#include "world/PostEffectAsset.h"
 #include "world/ShakeCurveAsset.h"
 
 namespace {
@@ -35,10 +44,10 @@ kx::ShakeCurveAsset* Preset() {
   return preset;
 }
 
-class CameraManagerTest : public kxtest::EngineTest {
+class CameraManagerTest : public kxtest::ResourceTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    ResourceTest::SetUp();
     GameObject* root = GameObject::Create("UIRoot");
     for (const char* name : {"UICamera", "TopCamera"}) {
       GameObject* child = GameObject::Create(name);
@@ -91,11 +100,94 @@ TEST_F(CameraManagerTest, CreationFindsTheMainCameraAndWhatItCarries) {
   EXPECT_EQ(CameraManager::GetAnimatoinName(), "camera_03");
 }
 
+TEST_F(CameraManagerTest, CreationTakesOrAddsTheEffectsAndHidesTheCamera) {
+  auto* vignette = main->AddComponent<kx::FastVignette>();
+  Create();
+  EXPECT_EQ(CameraManager::GetFastVignette(), vignette);
+  ASSERT_NE(CameraManager::GetFastBloom(), nullptr);
+  ASSERT_NE(CameraManager::GetColorCorrection(), nullptr);
+  EXPECT_EQ(main->GetComponents<kx::FastVignette>().size(), 1u);
+  EXPECT_FALSE(CameraManager::GetFastBloom()->IsEnabled());
+  EXPECT_FALSE(vignette->IsEnabled());
+  EXPECT_FALSE(CameraManager::GetColorCorrection()->IsEnabled());
+  EXPECT_FALSE(camera->IsEnabled());
+  EXPECT_EQ(CameraManager::GetQuality(), -1);
+}
+
+TEST_F(CameraManagerTest, AnEqualQualityMakesNoEngineCall) {
+  Create();
+  const int sets = engine::QualitySettings::GetSetCount();
+  CameraManager::SetQuality(2);
+  EXPECT_EQ(engine::QualitySettings::GetSetCount(), sets + 1);
+  EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 2);
+  CameraManager::SetQuality(2);
+  EXPECT_EQ(engine::QualitySettings::GetSetCount(), sets + 1);
+  CameraManager::SetQuality(3);
+  EXPECT_EQ(engine::QualitySettings::GetSetCount(), sets + 2);
+  EXPECT_EQ(CameraManager::GetQuality(), 3);
+}
+
+TEST_F(CameraManagerTest, PresetsEnableTheEffectsTheyMarkActiveAndOnlyHidingDisables) {
+  engine::AssetBundleBuilder full("posteffect/battle.bundle");
+  full.AddData("posteffect/battle.data", R"({
+      "bloomSettings": {"active": true, "iterations": 3, "blurSpread": 0.8, "downSample": 4, "luminanceThreshold": 0.5},
+      "vignetteSettings": {"active": false, "intensity": 0.9},
+      "colorCorrectionSettings": {"active": true, "brightness": 1.1, "contrast": 0.9, "saturation": 0.5,
+                                  "redChannel": [[0, 0], [1, 1]]}})",
+               "PostEffectAsset", "battle");
+  AddBundle(full);
+  engine::AssetBundleBuilder dusk("posteffect/dusk.bundle");
+  dusk.AddData("posteffect/dusk.data", R"({"vignetteSettings": {"active": true, "intensity": 0.4, "center": [0.5, 0.4]}})",
+               "PostEffectAsset", "dusk");
+  AddBundle(dusk);
+  kx::PostEffectAsset::Register();
+  Start();
+  Create();
+  kx::FastBloom* bloom = CameraManager::GetFastBloom();
+  kx::FastVignette* vignette = CameraManager::GetFastVignette();
+  kx::ColorCorrectionCurves* colorCorrection = CameraManager::GetColorCorrection();
+
+  // Low quality or no id: nothing is loaded, nothing enabled.
+  CameraManager::SetQuality(static_cast<int>(CameraManager::QualityTypes::Low));
+  CameraManager::UpdatePostEffectID("battle");
+  EXPECT_FALSE(kx::ResourceManager::IsLoaded("posteffect/battle.bundle"));
+  CameraManager::SetQuality(static_cast<int>(CameraManager::QualityTypes::High));
+  CameraManager::UpdatePostEffectID("");
+  EXPECT_TRUE(kx::ResourceManager::LoadedAssetBundles().empty());
+  EXPECT_FALSE(bloom->IsEnabled() || vignette->IsEnabled() || colorCorrection->IsEnabled());
+
+  CameraManager::UpdatePostEffectID("battle");
+  EXPECT_TRUE(kx::ResourceManager::IsLoaded("posteffect/battle.bundle"));
+  EXPECT_TRUE(bloom->IsEnabled());
+  EXPECT_EQ(bloom->iterations, 3);
+  EXPECT_EQ(bloom->downSample, 4);
+  EXPECT_FLOAT_EQ(bloom->blurSpread, 0.8f);
+  EXPECT_FALSE(vignette->IsEnabled());  // inactive: left as it was
+  EXPECT_FLOAT_EQ(vignette->intensity, 0.2f);
+  EXPECT_TRUE(colorCorrection->IsEnabled());
+  EXPECT_FLOAT_EQ(colorCorrection->saturation, 0.5f);
+
+  CameraManager::UpdatePostEffectID("no_such_preset");  // does not load: nothing changes
+  EXPECT_TRUE(bloom->IsEnabled());
+
+  CameraManager::UpdatePostEffectID("dusk");  // bloom and colour correction stay on
+  EXPECT_TRUE(vignette->IsEnabled());
+  EXPECT_FLOAT_EQ(vignette->intensity, 0.4f);
+  EXPECT_TRUE(bloom->IsEnabled());
+  EXPECT_TRUE(colorCorrection->IsEnabled());
+
+  CameraManager::ShowCamera();
+  CameraManager::HideCamera();
+  EXPECT_FALSE(bloom->IsEnabled() || vignette->IsEnabled() || colorCorrection->IsEnabled() || camera->IsEnabled());
+}
+
 TEST_F(CameraManagerTest, WithoutAMainCameraEveryCameraOperationDoesNothingButAShakeRaises) {
   engine::Object::DestroyImmediate(main);
   Create();
   EXPECT_EQ(CameraManager::GetMainCameraTransform(), nullptr);
+  EXPECT_EQ(CameraManager::GetFastBloom(), nullptr);
   CameraManager::ShowCamera();
+  CameraManager::HideCamera();
   CameraManager::SwitchReady();
   CameraManager::SwitchComplete();
   CameraManager::PlayEnterAnimaton();
