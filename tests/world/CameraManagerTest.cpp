@@ -98,6 +98,8 @@ TEST_F(CameraManagerTest, CreationFindsTheMainCameraAndWhatItCarries) {
   EXPECT_EQ(CameraManager::GetCameraShake(), shake);
   EXPECT_EQ(CameraManager::GetSwitchSceneCamera(), switchScene);
   EXPECT_EQ(CameraManager::GetAnimatoinName(), "camera_03");
+  // Kept across scene loads.
+  EXPECT_EQ(main->GetScene().GetName(), "DontDestroyOnLoad");
 }
 
 TEST_F(CameraManagerTest, CreationTakesOrAddsTheEffectsAndHidesTheCamera) {
