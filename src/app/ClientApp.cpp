@@ -381,6 +381,11 @@ void ClientApp::Shutdown() {
   engine::PlayerPrefs::Flush();
   engine::Log::Info(fmt::format("kxclient: stopped after {0} frames, {1:.2f} s of engine time", m_frames,
                                 engine::Time::GetTime()));
+  if (m_frameTimes.Count() > 0) {
+    engine::Log::Info(fmt::format(
+        "kxclient: frame times over {0} frames: mean {1:.2f} ms, 99th percentile {2:.1f} ms, worst {3:.2f} ms",
+        m_frameTimes.Count(), m_frameTimes.MeanMs(), m_frameTimes.PercentileMs(0.99), m_frameTimes.WorstMs()));
+  }
 }
 
 int ClientApp::Report() {
@@ -416,6 +421,7 @@ int ClientApp::Run() {
     // game time) do not flood a server that answers in real time.
     const auto step = m_options.fast ? std::chrono::duration_cast<Clock::duration>(kFastFrame)
                                      : std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    const auto frameStart = Clock::now();
     engine::Engine::RunFrame(1.0f / static_cast<float>(rate));
     ++m_frames;
     StepLaunch();
@@ -423,6 +429,7 @@ int ClientApp::Run() {
     StepRestart();
     StepSession();
     const auto now = Clock::now();
+    m_frameTimes.Add(std::chrono::duration<double, std::milli>(now - frameStart).count());
     if (!m_options.quiet && now - lastReport >= std::chrono::seconds(1)) {
       const double seconds = std::chrono::duration<double>(now - lastReport).count();
       engine::Log::Info(fmt::format("kxclient: frame {0}, {1:.1f} frames per second", m_frames,

@@ -26,6 +26,7 @@
 #include "app/ClientOptions.h"
 #include "app/ClientScriptBridge.h"
 #include "app/DeliveryOverride.h"
+#include "app/FrameTimes.h"
 #include "app/LaunchConsole.h"
 #include "app/LauncherScreen.h"
 
@@ -89,6 +90,7 @@ class ClientApp {
 
   ClientOptions m_options;
   long m_frames = 0;
+  FrameTimes m_frameTimes;
   bool m_contentStarting = false;
   // The content has a launcher scene; the launch runs until the game scene is loaded.
   bool m_launcherScene = false;

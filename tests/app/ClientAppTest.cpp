@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ClientApp.h"
+#include "app/FrameTimes.h"
 #include "core/SingletonRegistry.h"
 #include "engine/assets/AssetBundleBuilder.h"
 #include "engine/assets/BuiltinResources.h"
@@ -96,7 +97,24 @@ TEST_F(ClientAppTest, FastRunStepsTheEngineClockByTheFrameRateAndStopsAtTheLimit
   EXPECT_NEAR(engine::Time::GetTime(), 12.0 / 30.0, 1e-6);
   EXPECT_TRUE(log.Contains("kxclient: starting (frame rate 30, fast"));
   EXPECT_TRUE(log.Contains("kxclient: stopped after 12 frames, 0.40 s of engine time"));
+  EXPECT_TRUE(log.Contains("kxclient: frame times over 12 frames: mean "));
   EXPECT_TRUE(engine::Application::IsQuitting());
+}
+
+TEST(FrameTimesTest, MeanPercentileAndWorstStayBoundedWhateverTheRun) {
+  kxapp::FrameTimes times;
+  EXPECT_EQ(times.PercentileMs(0.99), 0.0);
+  // 98 frames of 1 ms, one of 5 ms, one of 2000 ms (past the histogram's range).
+  for (int i = 0; i < 98; ++i) times.Add(1.0);
+  times.Add(5.0);
+  times.Add(2000.0);
+  times.Add(-3.0);  // a clock that went back counts as no time
+  EXPECT_EQ(times.Count(), 101);
+  EXPECT_NEAR(times.MeanMs(), (98.0 + 5.0 + 2000.0) / 101.0, 1e-9);
+  EXPECT_DOUBLE_EQ(times.WorstMs(), 2000.0);
+  EXPECT_NEAR(times.PercentileMs(0.5), 1.1, 1e-9);   // the upper edge of the 1 ms bucket
+  EXPECT_NEAR(times.PercentileMs(0.99), 5.1, 1e-9);
+  EXPECT_DOUBLE_EQ(times.PercentileMs(1.0), 2000.0);  // beyond the range: the worst frame
 }
 
 TEST_F(ClientAppTest, AQuitRequestStopsTheLoop) {

@@ -94,6 +94,7 @@ TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeWithItsBarsNumbersSoundsShakesA
            "LUA: [battle] camp 1 wins with 3 units standing; fallen: Red Soldier 30003, Red Tower 20003; 5 hits, 5 "
            "attacks landed",
            "kxclient: road completed: the server closed the session; all 9 steps done",
+           "kxclient: frame times over ",
        }) {
     EXPECT_TRUE(log.Contains(line)) << line;
   }
