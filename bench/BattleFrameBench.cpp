@@ -76,6 +76,8 @@
 #include "world/MapManager.h"
 #include "world/MaterialManager.h"
 
+#include "ReplicaSessionStart.h"
+
 namespace {
 
 namespace pb = KXEngineProtocol;
@@ -100,13 +102,11 @@ constexpr int kFramesPerIteration = 300;
 constexpr float kWalkSpeed = 2.5f;  // units per second
 constexpr const char* kLevel = "training";
 
-constexpr std::int64_t kPlayerID = 7000001;
-constexpr std::int64_t kFirstOtherID = 7100001;
+using kxbench::DeclaredAttr;
+using kxbench::kPlayerID;
+using kxbench::ObjectID;
+using kxbench::ValueFor;
 
-struct DeclaredAttr {
-  const char* name;
-  pb::VarListDataTypes type;
-};
 constexpr DeclaredAttr kAttrs[] = {
     {"HP", pb::DWORD},   {"MaxHP", pb::DWORD}, {"MP", pb::DWORD},     {"Level", pb::WORD},
     {"Exp", pb::QWORD},  {"Name", pb::STRING}, {"State", pb::DWORD},  {"Speed", pb::FLOAT},
@@ -133,61 +133,6 @@ for i = 1, PanelCount do
   tabs:RegisterToggleGroupCallBack(function(index) taps = taps + 1 end)
 end
 )";
-
-pb::VarData ValueFor(pb::VarListDataTypes type, std::int64_t step) {
-  using kx::VarListTypes;
-  switch (type) {
-    case pb::BYTE: return VarListTypes::MakeData(type, static_cast<std::int32_t>(step % 251));
-    case pb::WORD: return VarListTypes::MakeData(type, static_cast<std::int32_t>(step % 30011));
-    case pb::DWORD: return VarListTypes::MakeData(type, static_cast<std::int32_t>(step));
-    case pb::QWORD: return VarListTypes::MakeData(type, (step << 20) + 17);
-    case pb::FLOAT: return VarListTypes::MakeData(type, static_cast<float>(step % 100000) * 0.25f);
-    default: return VarListTypes::MakeData(type, "role_" + std::to_string(step % 997));
-  }
-}
-
-void AppendFrame(std::vector<std::uint8_t>& out, int opcode, const google::protobuf::Message& msg) {
-  const std::string body = msg.SerializeAsString();
-  const auto length = static_cast<std::uint32_t>(body.size() + 1);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  out.push_back(static_cast<std::uint8_t>(opcode));
-  out.insert(out.end(), body.begin(), body.end());
-}
-
-std::int64_t ObjectID(int index) { return index == 0 ? kPlayerID : kFirstOtherID + index - 1; }
-
-// The session's start as the server sends it: the declared table, entering the scene, the others
-// joining, the main player's own object last.
-std::vector<std::uint8_t> SessionStart() {
-  std::vector<std::uint8_t> wire;
-  pb::DeclareAttrDictMsg declare;
-  declare.set_syncdatadomaintype(0);
-  declare.set_attrcnt(kAttrCount);
-  for (const DeclaredAttr& attr : kAttrs) {
-    pb::DeclareAttrEntry* entry = declare.add_attrtable();
-    entry->set_attrname(attr.name);
-    entry->set_attrtype(attr.type);
-  }
-  AppendFrame(wire, pb::STOC_ATTR_DICT, declare);
-  pb::EnterSceneMsg enter;
-  enter.set_syncdatadomaintype(0);
-  enter.set_objid(kPlayerID);
-  enter.set_scenecfgid(1001);
-  AppendFrame(wire, pb::STOC_PLAYER_ENTER_SCENE, enter);
-  for (int i = kReplicaObjects - 1; i >= 0; --i) {
-    pb::AddSceneObjectMsg add;
-    add.set_syncdatadomaintype(0);
-    add.set_objid(ObjectID(i));
-    add.set_objcfgid(i == 0 ? 100 : 200 + i % 7);
-    for (int a = 0; a < kAttrCount; ++a) {
-      pb::SetAttrEntry* entry = add.add_objattrs();
-      entry->set_attridx(a);
-      *entry->mutable_attrdata() = ValueFor(kAttrs[a].type, a + 1);
-    }
-    AppendFrame(wire, pb::STOC_ADD_OBJECT, add);
-  }
-  return wire;
-}
 
 std::int64_t LuaNumber(const char* global) {
   return kx::LuaManager::GetLuaEnv()->Load(std::string("return ") + global, "count").Call<std::int64_t>();
@@ -382,16 +327,9 @@ void PlacePanels(Battle& b) {
 void StartReplica(Battle& b) {
   kx::LuaVoManager::Instance();
   kx::LuaManager::GetLuaEnv()->DoString(kReplicaScript, "battle");
-  const std::vector<std::uint8_t> start = SessionStart();
-  b.codec.Reset();
-  kx::GameEventManager::SetEnableEventFiring(true);
-  constexpr int kChunk = 4096;
-  for (std::size_t at = 0; at < start.size(); at += kChunk) {
-    const int n = static_cast<int>(std::min<std::size_t>(kChunk, start.size() - at));
-    if (b.codec.OnReceive(start.data(), static_cast<int>(at), n) != kx::ReceiveStatus::Ok) {
-      b.problem = "the session's start was refused";
-      return;
-    }
+  if (!kxbench::FeedSessionStart(b.codec, kxbench::SessionStartFrames(kAttrs, kReplicaObjects))) {
+    b.problem = "the session's start was refused";
+    return;
   }
   engine::Engine::RunFrame(kDt);
   if (kx::NetObjectManager::MainPlayerID() != kPlayerID) b.problem = "no main player";

@@ -47,6 +47,8 @@
 #include "replica/NetObjectManager.h"
 #include "script/LuaManager.h"
 
+#include "ReplicaSessionStart.h"
+
 namespace {
 
 std::atomic<std::int64_t> g_allocations{0};
@@ -71,19 +73,15 @@ namespace {
 namespace pb = KXEngineProtocol;
 using kx::GameEventManager;
 using kx::GameEventTypes;
-using kx::VarListTypes;
 using Clock = std::chrono::steady_clock;
+using kxbench::AppendFrame;
+using kxbench::DeclaredAttr;
+using kxbench::kPlayerID;
+using kxbench::ObjectID;
+using kxbench::ValueFor;
 
-constexpr int kChunk = 4096;          // the socket's receive buffer
+constexpr int kChunk = kxbench::kReceiveChunk;
 constexpr int kMessages = 10000;      // one pass
-constexpr std::int64_t kPlayerID = 7000001;
-constexpr std::int64_t kFirstOtherID = 7100001;
-constexpr std::int32_t kSceneConfig = 1001;
-
-struct DeclaredAttr {
-  const char* name;
-  pb::VarListDataTypes type;
-};
 
 // A player-like object's table: mostly 32-bit numbers, a few 64-bit ones, floats, and strings.
 constexpr DeclaredAttr kAttrs[] = {
@@ -110,63 +108,6 @@ LuaVoManager.CreateMainPlayerCallBack = function(id, configId, obj)
   LuaVoManager.RegisterPropertyChange(obj, OnPropertyChange)
 end
 )";
-
-// A new value of the declared type for each counter step.
-pb::VarData ValueFor(pb::VarListDataTypes type, std::int64_t step) {
-  switch (type) {
-    case pb::BYTE: return VarListTypes::MakeData(type, static_cast<std::int32_t>(step % 251));
-    case pb::WORD: return VarListTypes::MakeData(type, static_cast<std::int32_t>(step % 30011));
-    case pb::DWORD: return VarListTypes::MakeData(type, static_cast<std::int32_t>(step));
-    case pb::QWORD: return VarListTypes::MakeData(type, (step << 20) + 17);
-    case pb::FLOAT: return VarListTypes::MakeData(type, static_cast<float>(step % 100000) * 0.25f);
-    default: return VarListTypes::MakeData(type, "role_" + std::to_string(step % 997));
-  }
-}
-
-void AppendFrame(std::vector<std::uint8_t>& out, int opcode, const google::protobuf::Message& msg) {
-  const std::string body = msg.SerializeAsString();
-  const auto length = static_cast<std::uint32_t>(body.size() + 1);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  out.push_back(static_cast<std::uint8_t>(opcode));
-  out.insert(out.end(), body.begin(), body.end());
-}
-
-std::int64_t ObjectID(int index) { return index == 0 ? kPlayerID : kFirstOtherID + index - 1; }
-
-// The session's start: declarations, entering scene 0, the others joining, then the main player.
-std::vector<std::uint8_t> SetupFrames(int objects) {
-  std::vector<std::uint8_t> wire;
-  pb::DeclareAttrDictMsg declare;
-  declare.set_syncdatadomaintype(0);
-  declare.set_attrcnt(kAttrCount);
-  for (const DeclaredAttr& attr : kAttrs) {
-    pb::DeclareAttrEntry* entry = declare.add_attrtable();
-    entry->set_attrname(attr.name);
-    entry->set_attrtype(attr.type);
-  }
-  AppendFrame(wire, pb::STOC_ATTR_DICT, declare);
-
-  pb::EnterSceneMsg enter;
-  enter.set_syncdatadomaintype(0);
-  enter.set_objid(kPlayerID);
-  enter.set_scenecfgid(kSceneConfig);
-  AppendFrame(wire, pb::STOC_PLAYER_ENTER_SCENE, enter);
-
-  // The main player's object comes last: after it the scene takes no new object.
-  for (int i = objects - 1; i >= 0; --i) {
-    pb::AddSceneObjectMsg add;
-    add.set_syncdatadomaintype(0);
-    add.set_objid(ObjectID(i));
-    add.set_objcfgid(i == 0 ? 100 : 200 + i % 7);
-    for (int a = 0; a < kAttrCount; ++a) {
-      pb::SetAttrEntry* entry = add.add_objattrs();
-      entry->set_attridx(a);
-      *entry->mutable_attrdata() = ValueFor(kAttrs[a].type, a + 1);
-    }
-    AppendFrame(wire, pb::STOC_ADD_OBJECT, add);
-  }
-  return wire;
-}
 
 struct Stream {
   std::vector<kx::Value> decoded;       // each message boxed as the codec raises it
@@ -291,13 +232,7 @@ std::string StartSession(int objects, kx::ProtobufAdapter& codec) {
   kx::LuaVoManager::Instance();
   kx::LuaManager::GetLuaEnv()->DoString(kScript, "attrbench");
 
-  const std::vector<std::uint8_t> setup = SetupFrames(objects);
-  codec.Reset();
-  GameEventManager::SetEnableEventFiring(true);
-  for (std::size_t at = 0; at < setup.size(); at += kChunk) {
-    const int n = static_cast<int>(std::min<std::size_t>(kChunk, setup.size() - at));
-    if (codec.OnReceive(setup.data(), static_cast<int>(at), n) != kx::ReceiveStatus::Ok) return "setup frames refused";
-  }
+  if (!kxbench::FeedSessionStart(codec, kxbench::SessionStartFrames(kAttrs, objects))) return "setup frames refused";
   while (GameEventManager::QueuedEventCount() != 0) GameEventManager::Instance()->Update();
 
   if (kx::NetObjectManager::MainPlayerID() != kPlayerID || !kx::NetObjectManager::MainPlayer()) return "no main player";
