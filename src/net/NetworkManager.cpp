@@ -53,6 +53,8 @@ struct NetState {
   NetworkManager::CallbackMap eventMap;        // the system's own callbacks
   NetworkManager::CallbackMap customEventMap;  // script callbacks
   std::deque<std::unique_ptr<CustomMessageTask>> serverCustomMsgTasks;
+  std::size_t waitingBytes = 0;  // encoded bytes the waiting tasks hold
+  bool dropping = false;         // the last message offered was dropped (its error line is written)
   engine::Stopwatch taskStopwatch;
   std::deque<std::unique_ptr<CustomMessageTask>> freeTasks;
 
@@ -76,6 +78,8 @@ void ResetForTests() {
   s.eventMap.clear();
   s.customEventMap.clear();
   s.serverCustomMsgTasks.clear();
+  s.waitingBytes = 0;
+  s.dropping = false;
   s.freeTasks.clear();
   s.taskStopwatch.Reset();
   std::lock_guard lock(s.customMsgLock);
@@ -90,10 +94,17 @@ void Send(const google::protobuf::Message& msg) {
   if (GameSocket* socket = State().socket.get()) socket->Send(msg);
 }
 
+// An id's list, or null; unlike GetCallbackList nothing is made for an id without one.
+NetworkManager::CallbackList* FindCallbacks(NetworkManager::CallbackMap& map, int msgType) {
+  const auto it = map.find(msgType);
+  return it == map.end() ? nullptr : &it->second;
+}
+
 // Each list is read once, when its turn comes: registrations made by a callback count from the
 // next message on.
 void RunTask(int msgType, const pb::ServerCustomMsg& msg) {
-  const NetworkManager::CallbackList own = NetworkManager::GetCallbackList(msgType);
+  const NetworkManager::CallbackList* found = FindCallbacks(State().eventMap, msgType);
+  const NetworkManager::CallbackList own = found != nullptr ? *found : NetworkManager::CallbackList();
   if (!own.empty()) {
     // The system's own callbacks take the arguments behind the command id as boxed values, in
     // the kinds the value conversion gives them (BYTE unsigned 8-bit, WORD signed 16-bit, QWORD
@@ -103,8 +114,48 @@ void RunTask(int msgType, const pb::ServerCustomMsg& msg) {
     for (int i = 1; i < items.size(); ++i) varList.Add(VarListUtil::ToObject(items[i]));
     for (const CustomMessageCallback& callback : own) callback.Invoke(msgType, varList);
   }
-  const NetworkManager::CallbackList scripts = NetworkManager::GetCustomCallbackList(msgType);
+  // Found again after the system's callbacks, which may have changed the script registry.
+  found = FindCallbacks(State().customEventMap, msgType);
+  if (found == nullptr) return;
+  const NetworkManager::CallbackList scripts = *found;
   for (const CustomMessageCallback& callback : scripts) callback.Invoke(msgType, msg);
+}
+
+// Room for `count` more waiting messages of `bytes` in all; else one error line for the run of
+// drops that this one starts.
+bool AdmitWaiting(std::size_t count, std::size_t bytes, const char* what) {
+  NetState& s = State();
+  const std::size_t waiting = s.serverCustomMsgTasks.size();
+  if (waiting + count <= static_cast<std::size_t>(NetworkManager::MAX_WAITING_TASKS) &&
+      bytes <= NetworkManager::MAX_WAITING_BYTES - s.waitingBytes) {
+    s.dropping = false;
+    return true;
+  }
+  if (!s.dropping) {
+    s.dropping = true;
+    engine::Log::Error(fmt::format(
+        "{0} dropped: {1} custom messages of {2} bytes wait already, and the bound is {3} messages and {4} bytes "
+        "(more are dropped without a line until there is room)",
+        what, waiting, s.waitingBytes, NetworkManager::MAX_WAITING_TASKS, NetworkManager::MAX_WAITING_BYTES));
+  }
+  return false;
+}
+
+// Queues one message whose command id is known, holding `bytes` of the waiting total.
+void QueueTask(int msgType, std::shared_ptr<const pb::ServerCustomMsg> msg, std::size_t bytes) {
+  NetState& s = State();
+  std::unique_ptr<CustomMessageTask> task;
+  if (s.freeTasks.empty()) {
+    task = std::make_unique<CustomMessageTask>();
+  } else {
+    task = std::move(s.freeTasks.front());
+    s.freeTasks.pop_front();
+  }
+  task->msgType = msgType;
+  task->msg = std::move(msg);
+  task->bytes = bytes;
+  s.waitingBytes += bytes;
+  s.serverCustomMsgTasks.push_back(std::move(task));
 }
 
 // The scene index a message names, checked before the replica reads a slot with it.
@@ -492,11 +543,15 @@ void NetworkManager::RegisterServerCustom(int msgType, CustomMessageImplicitCall
 }
 
 void NetworkManager::UnregisterServerCustom(int msgType, CustomMessageImplicitCallbackEx callback) {
-  RemoveLastEqual(GetCustomCallbackList(msgType), callback, &CustomMessageCallback::explicitCallbackEx);
+  if (CallbackList* list = FindCallbacks(State().customEventMap, msgType)) {
+    RemoveLastEqual(*list, callback, &CustomMessageCallback::explicitCallbackEx);
+  }
 }
 
 void NetworkManager::UnregisterServerCustom(int msgType, CustomMessageImplicitCallback callback) {
-  RemoveLastEqual(GetCallbackList(msgType), callback, &CustomMessageCallback::implicitCallback);
+  if (CallbackList* list = FindCallbacks(State().eventMap, msgType)) {
+    RemoveLastEqual(*list, callback, &CustomMessageCallback::implicitCallback);
+  }
 }
 
 void NetworkManager::ClearServerCustom() { State().customEventMap.clear(); }
@@ -507,9 +562,20 @@ void NetworkManager::HandleServerCustom(GameEventTypes /*eventType*/, const Game
 
 void NetworkManager::HandleBatchServerCustom(GameEventTypes /*eventType*/, const GameEventArgs& args) {
   const std::shared_ptr<const pb::ServerBatchCustomMsg> batch = MessageArg<pb::ServerBatchCustomMsg>(args);
-  // Each task shares the batch rather than copying its message out.
+  // Each task shares the batch rather than copying its message out, so the batch stays whole until
+  // its last task is spent: that task holds the batch's bytes of the waiting total. A batch is
+  // taken whole or dropped whole.
+  std::size_t count = 0;
+  for (const pb::ServerCustomMsg& msg : batch->servercustommsgs()) count += VarListTypes::CommandId(msg.customargs()) ? 1 : 0;
+  if (count == 0) return;
+  const std::size_t bytes = batch->ByteSizeLong();
+  if (!AdmitWaiting(count, bytes, "A batch of custom messages")) return;
+  std::size_t left = count;
   for (const pb::ServerCustomMsg& msg : batch->servercustommsgs()) {
-    ExecuteCustom(std::shared_ptr<const pb::ServerCustomMsg>(batch, &msg));
+    const std::optional<std::int32_t> id = VarListTypes::CommandId(msg.customargs());
+    if (!id) continue;
+    --left;
+    QueueTask(*id, std::shared_ptr<const pb::ServerCustomMsg>(batch, &msg), left == 0 ? bytes : 0);
   }
 }
 
@@ -517,17 +583,9 @@ void NetworkManager::ExecuteCustom(std::shared_ptr<const pb::ServerCustomMsg> ms
   if (!msg) return;
   const std::optional<std::int32_t> id = VarListTypes::CommandId(msg->customargs());
   if (!id) return;
-  NetState& s = State();
-  std::unique_ptr<CustomMessageTask> task;
-  if (s.freeTasks.empty()) {
-    task = std::make_unique<CustomMessageTask>();
-  } else {
-    task = std::move(s.freeTasks.front());
-    s.freeTasks.pop_front();
-  }
-  task->msgType = *id;
-  task->msg = std::move(msg);
-  s.serverCustomMsgTasks.push_back(std::move(task));
+  const std::size_t bytes = msg->ByteSizeLong();
+  if (!AdmitWaiting(1, bytes, "A custom message")) return;
+  QueueTask(*id, std::move(msg), bytes);
 }
 
 void NetworkManager::ExecuteServerCustom() {
@@ -544,6 +602,8 @@ void NetworkManager::ExecuteServerCustom() {
     const int msgType = task->msgType;
     // A spent record keeps no message alive.
     const std::shared_ptr<const pb::ServerCustomMsg> msg = std::move(task->msg);
+    s.waitingBytes -= task->bytes;
+    task->bytes = 0;
     s.freeTasks.push_back(std::move(task));
     RunTask(msgType, *msg);
     --n;
@@ -563,6 +623,8 @@ const NetworkManager::CallbackMap& NetworkManager::EventMap() { return State().e
 const NetworkManager::CallbackMap& NetworkManager::CustomEventMap() { return State().customEventMap; }
 
 int NetworkManager::WaitingTaskCount() { return static_cast<int>(State().serverCustomMsgTasks.size()); }
+
+std::size_t NetworkManager::WaitingTaskBytes() { return State().waitingBytes; }
 
 int NetworkManager::FreeTaskCount() { return static_cast<int>(State().freeTasks.size()); }
 

@@ -17,6 +17,7 @@
 //
 // Login requests, tokens and passwords are never logged.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -46,6 +47,7 @@ class QuickListSend;
 struct CustomMessageTask {
   int msgType = 0;
   std::shared_ptr<const KXEngineProtocol::ServerCustomMsg> msg;
+  std::size_t bytes = 0;  // what this task holds of the waiting total (a batch: its last task holds it all)
 };
 
 class NetworkManager : public ManagerTemplate<NetworkManager> {
@@ -58,6 +60,11 @@ class NetworkManager : public ManagerTemplate<NetworkManager> {
   // The per-frame run stops after the first task that ends with more than this many whole
   // milliseconds on its stopwatch.
   static constexpr int TASK_TIME_BUDGET_MS = 3;
+  // The server decides how fast custom messages come, the callbacks how fast they go: what waits
+  // is bounded in total, in messages and in encoded bytes. A message (or a whole batch) that does
+  // not fit is dropped with an error line (one per run of drops).
+  static constexpr int MAX_WAITING_TASKS = 1 << 16;
+  static constexpr std::size_t MAX_WAITING_BYTES = std::size_t{64} << 20;
 
   // --- connection ---------------------------------------------------------------------------
   // The socket; null before the manager's creation step.
@@ -102,18 +109,21 @@ class NetworkManager : public ManagerTemplate<NetworkManager> {
 
   static void HandleServerCustom(GameEventTypes eventType, const GameEventArgs& args);
   static void HandleBatchServerCustom(GameEventTypes eventType, const GameEventArgs& args);
-  // Queues the message as a task; a message without arguments has no command id and is dropped.
+  // Queues the message as a task; a message without arguments has no command id and is dropped, as
+  // is one beyond the waiting bounds.
   static void ExecuteCustom(std::shared_ptr<const KXEngineProtocol::ServerCustomMsg> msg);
   // The per-frame run. Tasks queued during it wait for the next frame; an error raised by a
   // callback leaves the run (that task is spent, the ones behind it run from the next frame on).
   static void ExecuteServerCustom();
 
-  // The registries: looking an id up creates its (empty) list.
+  // The registries: looking an id up creates its (empty) list. The per-frame run and the
+  // unregistrations only read them, so the ids a server sends leave no entries behind.
   static CallbackList& GetCallbackList(int msgType);
   static CallbackList& GetCustomCallbackList(int msgType);
   static const CallbackMap& EventMap();
   static const CallbackMap& CustomEventMap();
   static int WaitingTaskCount();
+  static std::size_t WaitingTaskBytes();
   static int FreeTaskCount();
 
   // --- client custom messages ---------------------------------------------------------------

@@ -176,20 +176,76 @@ TEST_F(CustomMessageTest, ABatchQueuesItsMessagesInOrder) {
   EXPECT_EQ(PerFrame(), (std::vector<int>{1, 1, 1, 1}));
 }
 
-TEST_F(CustomMessageTest, AMessageNobodyWantsIsConsumedAndLeavesEmptyLists) {
+// The ids come from the server: one that nobody registered leaves nothing behind in either
+// registry, or a server walking the ids would grow them without end.
+TEST_F(CustomMessageTest, AMessageNobodyWantsIsConsumedAndLeavesNoEntry) {
   NetworkManager::RegisterServerCustom(1, Script("other"));
   Receive(Custom(5555, {VarListTypes::Dword(1)}));
   Receive(Custom(1));
-  EXPECT_FALSE(NetworkManager::EventMap().contains(5555));
   RunFrames(2);
   EXPECT_EQ(NetworkManager::WaitingTaskCount(), 0);
   ASSERT_EQ(calls.size(), 1u);  // the one behind it ran in turn
   EXPECT_EQ(calls[0].id, 1);
-  ASSERT_TRUE(NetworkManager::EventMap().contains(5555));
-  ASSERT_TRUE(NetworkManager::CustomEventMap().contains(5555));
-  EXPECT_TRUE(NetworkManager::EventMap().at(5555).empty());
-  EXPECT_TRUE(NetworkManager::CustomEventMap().at(5555).empty());
+  EXPECT_FALSE(NetworkManager::EventMap().contains(5555));
+  EXPECT_FALSE(NetworkManager::CustomEventMap().contains(5555));
+  EXPECT_FALSE(NetworkManager::EventMap().contains(1));
   EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+// What waits is bounded in messages and in bytes; what does not fit is dropped (a batch whole)
+// with one error line for a run of drops, and what is already waiting runs as before.
+TEST_F(CustomMessageTest, WhatWaitsIsBoundedInMessagesAndBytes) {
+  NetworkManager::RegisterServerCustom(500, Script("script"));
+  const int bound = NetworkManager::MAX_WAITING_TASKS;
+  for (int i = 0; i < bound; ++i) Receive(Custom(500, {VarListTypes::Dword(i)}));
+  EXPECT_EQ(NetworkManager::WaitingTaskCount(), bound);
+  EXPECT_EQ(log.Entries().size(), 0u);
+  Receive(Custom(500, {VarListTypes::Dword(-1)}));
+  Receive(Custom(500, {VarListTypes::Dword(-2)}));
+  EXPECT_EQ(NetworkManager::WaitingTaskCount(), bound);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "A custom message dropped"), 1);
+  RunFrames(1);
+  ASSERT_EQ(static_cast<int>(calls.size()), bound);
+  EXPECT_EQ(calls.back().args, std::vector<Value>{Value(bound - 1)});
+  EXPECT_EQ(NetworkManager::WaitingTaskBytes(), 0u);
+
+  // Bytes: a large message, then a batch that would pass the bound is dropped whole; a small one
+  // still fits, and its drop line is the next run's first.
+  calls.clear();
+  log.Clear();
+  const std::string big(40u << 20, 'x');
+  const std::string part(13u << 20, 'y');
+  Receive(Custom(500, {VarListTypes::String(big)}));
+  EXPECT_GT(NetworkManager::WaitingTaskBytes(), big.size());
+  auto batch = std::make_shared<pb::ServerBatchCustomMsg>();
+  *batch->add_servercustommsgs() = Custom(500, {VarListTypes::String(part)});
+  *batch->add_servercustommsgs() = Custom(500, {VarListTypes::String(part)});
+  GameEventManager::RaiseEvent(GameEventTypes::EngineBatchServerCustom,
+                               {Value::FromObject(std::shared_ptr<const pb::ServerBatchCustomMsg>(batch))});
+  EXPECT_EQ(NetworkManager::WaitingTaskCount(), 1);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "A batch of custom messages dropped"), 1);
+  Receive(Custom(500, {VarListTypes::String(part)}));
+  EXPECT_EQ(NetworkManager::WaitingTaskCount(), 2);
+
+  // A batch that fits holds its bytes until its last message is spent.
+  RunFrames(1);
+  EXPECT_EQ(NetworkManager::WaitingTaskBytes(), 0u);
+  batch->mutable_servercustommsgs(1)->mutable_customargs()->mutable_args(1)->set_stringval("z");
+  const std::size_t batchBytes = batch->ByteSizeLong();
+  GameEventManager::RaiseEvent(GameEventTypes::EngineBatchServerCustom,
+                               {Value::FromObject(std::shared_ptr<const pb::ServerBatchCustomMsg>(batch))});
+  EXPECT_EQ(NetworkManager::WaitingTaskCount(), 2);
+  EXPECT_EQ(NetworkManager::WaitingTaskBytes(), batchBytes);
+  calls.clear();
+  NetworkManager::ClearServerCustom();
+  NetworkManager::RegisterServerCustom(500, Script("slow", 4000));
+  RunFrames(1);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(NetworkManager::WaitingTaskBytes(), batchBytes);
+  RunFrames(1);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(NetworkManager::WaitingTaskBytes(), 0u);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 1);
 }
 
 TEST_F(CustomMessageTest, EqualRegistrationsRunEachAndUnregisterOneAtATime) {
@@ -213,6 +269,7 @@ TEST_F(CustomMessageTest, EqualRegistrationsRunEachAndUnregisterOneAtATime) {
   EXPECT_EQ(calls[0].who + calls[1].who, "twiceother");
   NetworkManager::UnregisterServerCustom(7, twice);
   EXPECT_EQ(NetworkManager::GetCustomCallbackList(7).size(), 1u);
+  EXPECT_FALSE(NetworkManager::CustomEventMap().contains(8));
 }
 
 // A member-function callback, unregistered by building it again.
