@@ -57,6 +57,7 @@ struct Connection {
   std::size_t nextEndpoint = 0;
   std::array<std::uint8_t, GameSocket::RECV_BUF_SIZE> receiveBuf{};
   std::deque<std::shared_ptr<GameSocket::SendBuf>> sendQueue;
+  std::size_t queuedBytes = 0;  // of the frames in sendQueue, the one being written included
   bool writing = false;
 
   void Close() {
@@ -106,6 +107,7 @@ struct GameSocket::Impl {
       PutBack(std::move(c.sendQueue.front()));
       c.sendQueue.pop_front();
     }
+    c.queuedBytes = 0;
   }
 
   // I/O thread: closes whatever connection is current.
@@ -252,6 +254,18 @@ struct GameSocket::Impl {
       PutBack(std::move(buffer));
       return;
     }
+    // A server that takes nothing more would let the queue grow for as long as the client sends:
+    // past the bound the connection counts as lost. A single frame always fits an empty queue.
+    const auto bytes = static_cast<std::size_t>(buffer->count);
+    if (current->queuedBytes > 0 && current->queuedBytes + bytes > MAX_SEND_QUEUE_BYTES) {
+      engine::Log::Error(fmt::format("The server takes nothing more: {0} bytes wait to be sent and the bound is {1}; "
+                                     "the connection counts as lost",
+                                     current->queuedBytes, MAX_SEND_QUEUE_BYTES));
+      PutBack(std::move(buffer));
+      Lost(id);
+      return;
+    }
+    current->queuedBytes += bytes;
     current->sendQueue.push_back(std::move(buffer));
     bool connected;
     {
@@ -270,6 +284,7 @@ struct GameSocket::Impl {
                       [this, c](const asio::error_code& ec, std::size_t) {
                         c->writing = false;
                         if (!c->sendQueue.empty()) {
+                          c->queuedBytes -= static_cast<std::size_t>(c->sendQueue.front()->count);
                           PutBack(std::move(c->sendQueue.front()));
                           c->sendQueue.pop_front();
                         }

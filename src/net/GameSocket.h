@@ -15,9 +15,11 @@
 // whatever of the connection is still queued (at once when nothing is). Each connection has its own
 // number: completions of an older one are ignored, and the codec is reset when a connection starts.
 //
-// Sends while no connection is up are dropped without an event or a log line. Disconnect or OnClose
+// Sends while no connection is up are dropped without an event or a log line. What waits to be sent
+// is bounded (MAX_SEND_QUEUE_BYTES); beyond it the connection counts as lost. Disconnect or OnClose
 // during an attempt cancels it silently (no ConnectServerFailed).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +50,9 @@ class GameSocket {
 
   static constexpr int RECV_BUF_SIZE = 4096;
   static constexpr int SEND_BUF_POOL_SIZE = 20;
+  // Frames waiting to be sent on one connection, in bytes: a server that stops taking them ends the
+  // connection (DisconnectedFromServer) once more would wait.
+  static constexpr std::size_t MAX_SEND_QUEUE_BYTES = std::size_t{8} << 20;
 
   GameSocket();
   // Stops the I/O thread; a receive waiting on a table declaration is released first. (A producer

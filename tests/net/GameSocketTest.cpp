@@ -325,6 +325,34 @@ TEST_F(GameSocketTest, TheServerClosingMidFrameEndsTheConnectionCleanly) {
   EXPECT_EQ(log.Entries().size(), 0u);
 }
 
+// A server that reads nothing: once the kernel's buffers are full, frames wait on the client,
+// and past the bound the connection ends as lost, once, with one error line.
+TEST_F(GameSocketTest, AServerThatTakesNothingMoreEndsTheConnectionAtTheSendBound) {
+  LoopbackServer server;
+  ConnectTo(server);
+  pb::LoginRequestMsg login;
+  login.set_account(std::string(256 * 1024, 'a'));
+  // Far more than the kernel's buffers on both ends and the bound together.
+  const std::size_t most = 256u << 20;
+  std::size_t sent = 0;
+  while (socket->State() == GameSocketStates::Connected && sent < most) {
+    socket->Send(login);
+    sent += login.account().size();
+    if (sent % (8u << 20) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(FramesUntil([&] { return rec.Count(GameEventTypes::DisconnectedFromServer) == 1; }));
+  socket->Send(login);  // lost without a word
+  Settle();
+  EXPECT_EQ(rec.Count(GameEventTypes::DisconnectedFromServer), 1);
+  EXPECT_EQ(socket->State(), GameSocketStates::Disconnected);
+  EXPECT_EQ(log.Count(engine::LogType::Error, "The server takes nothing more"), 1);
+  EXPECT_EQ(log.Entries().size(), 1u);
+  // The queue went with the connection: a new one starts empty and sends at once.
+  ConnectTo(server);
+  socket->Send(pb::ClientReadyMsg());
+  EXPECT_EQ(server.Read(5), (Bytes{0x01, 0x00, 0x00, 0x00, 0x05}));
+}
+
 // The I/O thread has connected, but the main thread has not had ConnectedToServer yet when it
 // disconnects: it sees the connection begin and then end, in that order.
 TEST_F(GameSocketTest, ADisconnectBeforeTheConnectIsDispatchedEndsAfterIt) {
