@@ -12,13 +12,7 @@
 
 #include <unistd.h>
 
-#include "DeliveryNetwork.h"
-#include "app/ClientApp.h"
-#include "app/ClientOptions.h"
-#include "core/SingletonRegistry.h"
-#include "engine/core/Engine.h"
-#include "kxserver/KxServer.h"
-#include "support/TestSupport.h"
+#include "E2eFixture.h"
 
 namespace {
 
@@ -40,33 +34,7 @@ add 30004 cfg=4002 Name="Red Archer" Camp=2 HP=80 MaxHP=80 X=10.5 Z=-1.5
 add 10001 cfg=1001 Name="Astra" Level=3 HP=120
 )";
 
-class BattleRoadTest : public kxtest::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(fs::is_regular_file(KX_DEMO_CONTENT_ZIP)) << KX_DEMO_CONTENT_ZIP;
-    fs::create_directories(root);
-  }
-  void TearDown() override {
-    fs::remove_all(root);
-    EngineTest::TearDown();
-  }
-
-  kxapp::ClientOptions Options(std::uint16_t port) const {
-    kxapp::ClientOptions options;
-    options.fast = true;
-    options.quiet = true;
-    options.root = root.string();
-    options.content = KX_DEMO_CONTENT_ZIP;
-    options.server = kxapp::ServerAddress{"127.0.0.1", port};
-    options.delivery = delivery.Address();
-    options.stallSeconds = 20;
-    return options;
-  }
-
-  fs::path root = fs::temp_directory_path() / ("kxrt-battle-" + std::to_string(::getpid()));
-  kxtest::DeliveryNetwork delivery;
-};
+class BattleRoadTest : public kxtest::E2eTest {};
 
 TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeWithItsBarsNumbersSoundsShakesAndPanel) {
   kxserver::KxServer server(kxserver::Scenario::Load(KX_DEMO_SCENARIO));

@@ -22,14 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ClientApp.h"
-#include "app/ClientOptions.h"
-#include "DeliveryNetwork.h"
-#include "core/SingletonRegistry.h"
-#include "engine/core/Engine.h"
+#include "E2eFixture.h"
 #include "kxpack/ContentPacker.h"
-#include "kxserver/KxServer.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -53,18 +47,8 @@ void Patch(const fs::path& path, const std::string& from, const std::string& to)
   WriteText(path, text);
 }
 
-class BrokenContentTest : public kxtest::EngineTest {
+class BrokenContentTest : public kxtest::E2eTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    fs::remove_all(work);
-    fs::create_directories(work);
-  }
-  void TearDown() override {
-    fs::remove_all(work);
-    EngineTest::TearDown();
-  }
-
   // The demo content with the edit made to a copy of its folder, packed as the build packs it.
   fs::path Pack(const std::function<void(const fs::path&)>& edit) {
     const fs::path dir = work / "content";
@@ -77,20 +61,12 @@ class BrokenContentTest : public kxtest::EngineTest {
   }
 
   kxapp::ClientOptions Options(const fs::path& package, std::uint16_t port) const {
-    kxapp::ClientOptions options;
-    options.fast = true;
-    options.quiet = true;
-    options.root = (work / "data").string();
+    kxapp::ClientOptions options = E2eTest::Options(port);
     options.content = package.string();
-    options.server = kxapp::ServerAddress{"127.0.0.1", port};
-    options.delivery = delivery.Address();
     // Far beyond the test's own time limit: a run that waits for the guard fails the test.
     options.stallSeconds = 3600;
     return options;
   }
-
-  fs::path work = fs::temp_directory_path() / ("kxrt-broken-" + std::to_string(::getpid()));
-  kxtest::DeliveryNetwork delivery;
 };
 
 TEST_F(BrokenContentTest, AScriptErrorOrAnUnreadableLevelEndsTheRoadAtOnceWithExitOne) {
@@ -136,9 +112,7 @@ TEST_F(BrokenContentTest, AScriptErrorOrAnUnreadableLevelEndsTheRoadAtOnceWithEx
       EXPECT_FALSE(log.Contains("level training loaded"));
     }
     server.Stop();
-    engine::Engine::Reset();
-    kx::SingletonRegistry::ResetAllForTests();
-    log.Clear();
+    Restart();
   }
 }
 
@@ -232,7 +206,7 @@ TEST_F(BrokenContentTest, AStopSignalInterruptsAScriptThatNeverReturnsAndEndsWit
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     kxserver::KxServer server(std::string_view("hold\n"));
-    ClientProcess client({"--fast", "--quiet", "--stall-seconds", "3600", "--root", (work / "data").string(),
+    ClientProcess client({"--fast", "--quiet", "--stall-seconds", "3600", "--root", DataRoot().string(),
                           "--content", package.string(), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                           "--delivery", delivery.Address().ToString()});
     ASSERT_TRUE(client.Started());

@@ -14,64 +14,22 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
-#include "app/ClientApp.h"
-#include "app/ClientOptions.h"
-#include "DeliveryNetwork.h"
-#include "core/SingletonRegistry.h"
-#include "engine/core/Engine.h"
-#include "kxserver/KxServer.h"
-#include "protocol/ProtocolMessages.h"
-#include "support/TestSupport.h"
+#include "E2eFixture.h"
 
 namespace {
 
 namespace pb = KXEngineProtocol;
 namespace fs = std::filesystem;
 
-constexpr int kClockQuery = 4;  // the client clock's custom command
+using kxtest::Custom;
+using kxtest::IsClockQuery;
 
-class DemoRoadTest : public kxtest::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_TRUE(fs::is_regular_file(KX_DEMO_CONTENT_ZIP)) << KX_DEMO_CONTENT_ZIP;
-    fs::create_directories(root);
-  }
-  void TearDown() override {
-    fs::remove_all(root);
-    EngineTest::TearDown();
-  }
-
-  kxapp::ClientOptions Options(std::uint16_t port) const {
-    kxapp::ClientOptions options;
-    options.fast = true;
-    options.quiet = true;
-    options.root = root.string();
-    options.content = KX_DEMO_CONTENT_ZIP;
-    options.server = kxapp::ServerAddress{"127.0.0.1", port};
-    options.delivery = delivery.Address();
-    options.stallSeconds = 20;
-    return options;
-  }
-
-  // The client custom message of a frame, or null.
-  static std::shared_ptr<const pb::ClientCustomMsg> Custom(const kxserver::ReceivedFrame& frame) {
-    return frame.opcode == 6 ? std::dynamic_pointer_cast<const pb::ClientCustomMsg>(frame.message) : nullptr;
-  }
-  static bool IsClockQuery(const kxserver::ReceivedFrame& frame) {
-    auto custom = Custom(frame);
-    return custom && custom->customargs().args_size() > 0 && custom->customargs().args(0).intval() == kClockQuery;
-  }
-
-  fs::path root = fs::temp_directory_path() / ("kxrt-e2e-" + std::to_string(::getpid()));
-  kxtest::DeliveryNetwork delivery;
-};
+class DemoRoadTest : public kxtest::E2eTest {};
 
 TEST_F(DemoRoadTest, TheDemoRoadCompletesWithExactlyTheFramesItNeeds) {
   kxserver::KxServer server(kxserver::Scenario::Load(KX_DEMO_SCENARIO));
-  const fs::path passwordFile = root / "password";
+  const fs::path passwordFile = work / "password";
   std::ofstream(passwordFile) << "e2e-secret\n";
   kxapp::ClientOptions options = Options(server.Port());
   options.passwordFile = passwordFile.string();
@@ -218,9 +176,7 @@ TEST_F(DemoRoadTest, ABrokenRoadEndsNonZeroWithItsReason) {
       EXPECT_EQ(opcodes, c.frames);
     }
     // The next case starts from a fresh engine, as a new process would.
-    engine::Engine::Reset();
-    kx::SingletonRegistry::ResetAllForTests();
-    log.Clear();
+    Restart();
   }
 }
 

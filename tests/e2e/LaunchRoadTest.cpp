@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,14 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "DeliveryNetwork.h"
-#include "app/ClientApp.h"
-#include "app/ClientOptions.h"
-#include "core/SingletonRegistry.h"
-#include "engine/core/Engine.h"
-#include "kxserver/KxServer.h"
+#include "E2eFixture.h"
 #include "launch/PatchDownload.h"
-#include "support/TestSupport.h"
 
 namespace {
 
@@ -79,56 +72,11 @@ class FailingNode {
   std::atomic<int> m_failures{0};
 };
 
-class LaunchRoadTest : public kxtest::EngineTest {
+class LaunchRoadTest : public kxtest::E2eTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    fs::remove_all(work);
-    fs::create_directories(work);
+    E2eTest::SetUp();
     PublishContent();
-  }
-  void TearDown() override {
-    fs::remove_all(work);
-    EngineTest::TearDown();
-  }
-
-  // The build's delivery tree on the test's nginx.
-  void PublishContent() {
-    fs::copy(KX_DEMO_DELIVERY_DIR, delivery.Nginx().Root(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-
-  kxapp::ClientOptions Options(std::uint16_t serverPort) const {
-    kxapp::ClientOptions options;
-    options.fast = true;
-    options.quiet = true;
-    options.root = (work / "data").string();
-    options.content = KX_DEMO_CONTENT_ZIP;
-    options.server = kxapp::ServerAddress{"127.0.0.1", serverPort};
-    options.delivery = delivery.Address();
-    options.stallSeconds = 20;
-    return options;
-  }
-
-  // Plays the demo road once against a new kxserver; its exit code.
-  int Play(const std::function<void(kxapp::ClientOptions&)>& edit = {}) {
-    kxserver::KxServer server(kxserver::Scenario::Load(KX_DEMO_SCENARIO));
-    kxapp::ClientOptions options = Options(server.Port());
-    if (edit) edit(options);
-    int code = 0;
-    {
-      kxapp::ClientApp app(options);
-      code = app.Run();
-      if (app.Outcome()) reason = app.Outcome()->reason;
-    }
-    server.Stop();
-    return code;
-  }
-  // The next start: a fresh engine, as a new process would have.
-  void Restart() {
-    engine::Engine::Reset();
-    kx::SingletonRegistry::ResetAllForTests();
-    log.Clear();
   }
 
   std::size_t Requests(const std::string& what) const {
@@ -136,14 +84,13 @@ class LaunchRoadTest : public kxtest::EngineTest {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; }));
   }
-
-  fs::path work = fs::temp_directory_path() / ("kxrt-launch-" + std::to_string(::getpid()));
-  kxtest::DeliveryNetwork delivery;
-  std::string reason;
 };
 
 TEST_F(LaunchRoadTest, TheFirstStartDownloadsTheSecondOnlyVerifies) {
-  ASSERT_EQ(Play(), kxapp::kExitCompleted) << reason;
+  {
+    const kxtest::ClientRun run = Play();
+    ASSERT_EQ(run.code, kxapp::kExitCompleted) << run.reason;
+  }
   // The launch walked through the update into the game: both packages downloaded (the console's
   // last progress line of each), the server list fetched.
   EXPECT_TRUE(log.Contains("kxclient: the launcher scene is up"));
@@ -158,7 +105,10 @@ TEST_F(LaunchRoadTest, TheFirstStartDownloadsTheSecondOnlyVerifies) {
   EXPECT_FALSE(log.Contains("dialog "));
 
   Restart();
-  ASSERT_EQ(Play(), kxapp::kExitCompleted) << reason;
+  {
+    const kxtest::ClientRun run = Play();
+    ASSERT_EQ(run.code, kxapp::kExitCompleted) << run.reason;
+  }
   // Nothing downloaded again: the patch list was read and the packages found whole.
   EXPECT_EQ(Requests("GET /res/1.0.0/main.pkg"), mainGets);
   EXPECT_EQ(Requests("GET /res/1.0.0/0_1.pkg"), 1u);
@@ -169,9 +119,9 @@ TEST_F(LaunchRoadTest, TheFirstStartDownloadsTheSecondOnlyVerifies) {
 
 TEST_F(LaunchRoadTest, AnUpdateThatFailsHalfWayIsRetriedFromTheDialog) {
   FailingNode node(delivery.Nginx().Root(), "0_1.pkg");
-  ASSERT_EQ(Play([&](kxapp::ClientOptions& o) { o.delivery = kxapp::ServerAddress{"127.0.0.1", node.Port()}; }),
-            kxapp::kExitCompleted)
-      << reason;
+  const kxtest::ClientRun run =
+      Play([&](kxapp::ClientOptions& o) { o.delivery = kxapp::ServerAddress{"127.0.0.1", node.Port()}; });
+  ASSERT_EQ(run.code, kxapp::kExitCompleted) << run.reason;
   EXPECT_EQ(node.Failures(), kx::PatchDownload::kHeadAttempts);
   EXPECT_TRUE(log.Contains("update: main.pkg [####################] 100%"));
   EXPECT_TRUE(log.Contains("dialog updateErrorDialog"));
@@ -182,12 +132,12 @@ TEST_F(LaunchRoadTest, AnUpdateThatFailsHalfWayIsRetriedFromTheDialog) {
 
 TEST_F(LaunchRoadTest, ALaunchLeftWithExitEndsWithExitOne) {
   FailingNode node(delivery.Nginx().Root(), "0_1.pkg");
-  EXPECT_EQ(Play([&](kxapp::ClientOptions& o) {
-              o.delivery = kxapp::ServerAddress{"127.0.0.1", node.Port()};
-              o.answers["updateErrorDialog"] = "Exit";
-            }),
-            kxapp::kExitScriptsFailed);
-  EXPECT_EQ(reason, "the launch ended at the launcher's updateErrorDialog: Exit");
+  const kxtest::ClientRun run = Play([&](kxapp::ClientOptions& o) {
+    o.delivery = kxapp::ServerAddress{"127.0.0.1", node.Port()};
+    o.answers["updateErrorDialog"] = "Exit";
+  });
+  EXPECT_EQ(run.code, kxapp::kExitScriptsFailed);
+  EXPECT_EQ(run.reason, "the launch ended at the launcher's updateErrorDialog: Exit");
   EXPECT_FALSE(log.Contains("kxclient: the launch is through"));
 }
 
