@@ -33,7 +33,10 @@ class DeliveryNetwork {
                                                  {"server_list_version", "1"}};
     for (const auto& [key, value] : values) record[key] = value;
     std::string json = "{";
-    for (const auto& [key, value] : record) json += (json.size() > 1 ? "," : "") + ("\"" + key + "\":\"" + value + "\"");
+    for (const auto& [key, value] : record) {
+      if (json.size() > 1) json += ',';
+      json.append("\"").append(key).append("\":\"").append(value).append("\"");
+    }
     native::zip::ZipWriter zip;
     zip.AddStored("clientConf.json", json + "}");
     m_nginx.WriteFile(std::string("version/") + kProduct + "/client/" + kChannel + "/1/clientConf.pkg", zip.Finish());
