@@ -1,24 +1,20 @@
 // kxclient starting at the demo's launcher, end to end: nginx on 127.0.0.1 serves the delivery tree
 // the build made (the client configuration, the patch list, the main package and a patch of the
-// demo content, the server list) and kxserver plays the demo scenario. The first start downloads
-// the update, mounts it and plays the road; a second start on the same data root verifies what it
-// has and downloads nothing; a start whose delivery node goes down half-way through the update (the
-// main package in, the patch's node unreachable) shows the update error, is retried from that
-// dialog and completes, and the same start left with Exit ends with exit code 1.
+// demo content, the server list) and kxserver plays the demo scenario. A start whose delivery node
+// goes down half-way through the update (the main package in, the patch's node unreachable) shows
+// the update error, is retried from that dialog and completes, and the same start left with Exit
+// ends with exit code 1. (The first start that downloads and the second that only verifies are
+// the whole demo's, in DemoRoadTest.)
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-
-#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
+#include <thread>
 
 #include "E2eFixture.h"
 #include "launch/PatchDownload.h"
@@ -78,44 +74,7 @@ class LaunchRoadTest : public kxtest::E2eTest {
     E2eTest::SetUp();
     PublishContent();
   }
-
-  std::size_t Requests(const std::string& what) const {
-    const auto lines = delivery.Nginx().AccessLog();
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; }));
-  }
 };
-
-TEST_F(LaunchRoadTest, TheFirstStartDownloadsTheSecondOnlyVerifies) {
-  {
-    const kxtest::ClientRun run = Play();
-    ASSERT_EQ(run.code, kxapp::kExitCompleted) << run.reason;
-  }
-  // The launch walked through the update into the game: both packages downloaded (the console's
-  // last progress line of each), the server list fetched.
-  EXPECT_TRUE(log.Contains("kxclient: the launcher scene is up"));
-  EXPECT_TRUE(log.Contains("kxclient: the launch is through; the game scene is loaded"));
-  EXPECT_TRUE(log.Contains("update: main.pkg [####################] 100%"));
-  EXPECT_TRUE(log.Contains("update: 0_1.pkg [####################] 100%"));
-  EXPECT_TRUE(log.Contains("kxclient: road completed"));
-  const std::size_t mainGets = Requests("GET /res/1.0.0/main.pkg");
-  EXPECT_GE(mainGets, 1u);
-  EXPECT_EQ(Requests("GET /res/1.0.0/0_1.pkg"), 1u);
-  EXPECT_EQ(Requests("server_list.zip"), 1u);
-  EXPECT_FALSE(log.Contains("dialog "));
-
-  Restart();
-  {
-    const kxtest::ClientRun run = Play();
-    ASSERT_EQ(run.code, kxapp::kExitCompleted) << run.reason;
-  }
-  // Nothing downloaded again: the patch list was read and the packages found whole.
-  EXPECT_EQ(Requests("GET /res/1.0.0/main.pkg"), mainGets);
-  EXPECT_EQ(Requests("GET /res/1.0.0/0_1.pkg"), 1u);
-  EXPECT_FALSE(log.Contains("update: main.pkg ["));
-  EXPECT_FALSE(log.Contains("update: 0_1.pkg ["));
-  EXPECT_TRUE(log.Contains("kxclient: road completed"));
-}
 
 TEST_F(LaunchRoadTest, AnUpdateThatFailsHalfWayIsRetriedFromTheDialog) {
   FailingNode node(delivery.Nginx().Root(), "0_1.pkg");
