@@ -8,11 +8,9 @@
 // "memory" under /dev/shm (when there is one), where the flush does not wait for a disk.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -22,18 +20,19 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/ScriptComponent.h"
 #include "launch/IUpdateListener.h"
 #include "launch/PatchDownload.h"
 #include "launch/ResPkg.h"
 #include "support/NginxServer.h"
 
+#include "DownloadAgainstCurl.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kSize = std::size_t{64} << 20;
+constexpr std::size_t kSize = kxbench::kDownloadSize;
 // Frames the timed downloads ran: back to back here, where a client runs 30 a second, so the count
 // shows how much each frame's pump drained.
 std::int64_t g_frames = 0;
@@ -42,8 +41,7 @@ struct Node {
   kxtest::NginxServer server;
   std::uint32_t crc = 0;
   Node() {
-    std::vector<std::uint8_t> bytes(kSize);
-    for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+    const std::vector<std::uint8_t> bytes = kxbench::DownloadBytes();
     server.WriteFile("cdn/1.0/1_2.pkg", bytes);
     crc = static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(kSize)));
   }
@@ -95,14 +93,8 @@ double ThroughPatchDownload(const fs::path& folder) {
   engine::GameObject* object = engine::GameObject::Create("UpdateManager");
   auto* host = object->AddComponent<Host>();
   const auto start = Clock::now();
-  auto last = start;
   const engine::Coroutine task = host->StartCoroutine(kx::PatchDownload::DownloadPatch(patch, context));
-  while (!task.IsFinished()) {
-    const auto now = Clock::now();
-    engine::Engine::RunFrame(std::chrono::duration<float>(now - last).count());
-    ++g_frames;
-    last = now;
-  }
+  g_frames += kxbench::RunFramesUntil(start, [&] { return task.IsFinished(); });
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   engine::Object::DestroyImmediate(object);
   if (!patch->Ready || quiet.errors != 0 || fs::file_size(patch->Path) != kSize) {
@@ -111,54 +103,17 @@ double ThroughPatchDownload(const fs::path& folder) {
   return seconds;
 }
 
-double ThroughCurl() {
-  const std::string command = "curl -s -f -o /dev/null '" + Server().server.Url("/cdn/1.0/1_2.pkg") + "'";
-  const auto start = Clock::now();
-  const int status = std::system(command.c_str());
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (status != 0) throw std::runtime_error("curl failed (is the curl tool installed?)");
-  return seconds;
-}
-
 void BM_PatchDownload64MiB(benchmark::State& state, const fs::path& base) {
-  if (!fs::is_directory(base)) {
-    state.SkipWithError("no such folder");
-    return;
-  }
-  engine::Log::SetConsoleEnabled(false);
-  engine::Engine::Reset();
-  const fs::path root = base / ("kx_patch_bench_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  engine::Application::SetRootPath(root.string());
+  const fs::path root = kxbench::StartEngineUnder(state, base, "kx_patch_bench");
+  if (root.empty()) return;
   const fs::path folder = fs::path(engine::Application::PersistentDataPath()) / "appcache/patches/1.0/patches";
   fs::create_directories(folder);
   Server();
   ThroughPatchDownload(folder);  // warm the page cache and the connection
-  double oursSeconds = 0;
-  double curlSeconds = 0;
-  bool oursFirst = true;
   g_frames = 0;
-  for (auto _ : state) {
-    double ours = 0;
-    double curl = 0;
-    if (oursFirst) {
-      ours = ThroughPatchDownload(folder);
-      curl = ThroughCurl();
-    } else {
-      curl = ThroughCurl();
-      ours = ThroughPatchDownload(folder);
-    }
-    oursFirst = !oursFirst;
-    oursSeconds += ours;
-    curlSeconds += curl;
-    state.SetIterationTime(ours);
-  }
+  kxbench::CompareWithCurl(state, "patch", Server().server.Url("/cdn/1.0/1_2.pkg"),
+                           [&] { return ThroughPatchDownload(folder); });
   fs::remove_all(root);
-  const double mebibytes = static_cast<double>(state.iterations()) * (kSize >> 20);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
-  state.counters["patch_MiB_per_s"] = benchmark::Counter(mebibytes / oursSeconds);
-  state.counters["curl_MiB_per_s"] = benchmark::Counter(mebibytes / curlSeconds);
-  state.counters["over_curl"] = benchmark::Counter(curlSeconds / oursSeconds);
   state.counters["frames_per_download"] =
       benchmark::Counter(static_cast<double>(g_frames) / static_cast<double>(state.iterations()));
 }
