@@ -32,7 +32,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/math/Color32.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Camera.h"
@@ -51,6 +50,8 @@
 #include "world/MUDAsset.h"
 #include "world/MUDManager.h"
 #include "world/TrajectoryManager.h"
+
+#include "support/MudAssets.h"
 
 namespace {
 
@@ -85,59 +86,24 @@ struct Lcg {
 
 // ---- content: the bar and damage assets in a package of their own ----
 
-void AddBarBundle(engine::AssetBundleBuilder& b) {
-  std::vector<engine::Color32> pixels(256 * 64, engine::Color32(255, 255, 255, 255));
-  b.AddTexture("mud/atlas.png", 256, 64, pixels);
-  std::string assets;
-  for (int i = 0; i < 22; ++i) {
-    const std::string path = "mud/s" + std::to_string(i);
-    const engine::Rect rect = i < 10 ? engine::Rect(static_cast<float>(i * 16), 0, static_cast<float>(5 + i), 12)
-                                     : engine::Rect(static_cast<float>((i - 10) * 20), 16, 18, 8);
-    b.AddSprite(path, "mud/atlas.png", rect);
-    if (i > 0) assets += ", ";
-    assets += R"({"key": )" + std::to_string(i) + R"(, "sprite": {"$asset": ")" + path + R"(", "type": "Sprite"}})";
-  }
-  b.AddTemplate("mud/MUDAsset.template",
-                R"({"components": [{"class": "MUDAsset", "fields": {
-                      "mainTexture": {"$asset": "mud/atlas.png", "type": "Texture2D"},
-                      "assets": [)" + assets + R"(],
-                      "m_hpEffectCurve": [{"time": 0, "value": 1, "outTangent": -1}, {"time": 1, "value": 0, "inTangent": -1}],
-                      "m_hpEffectDuration": 0.5, "maxMonsterMUDCount": 256, "maxBuildingMUDCount": 8,
-                      "sortingOrder": 12}}]})",
-                "MUDAsset");
+// The bars' sprites: ten digits, then the bar's parts.
+engine::Rect BarSpriteRect(int i) {
+  return i < 10 ? engine::Rect(static_cast<float>(i * 16), 0, static_cast<float>(5 + i), 12)
+                : engine::Rect(static_cast<float>((i - 10) * 20), 16, 18, 8);
 }
 
-void AddDamageBundle(engine::AssetBundleBuilder& b) {
-  std::vector<engine::Color32> pixels(256 * 64, engine::Color32(255, 255, 255, 255));
-  b.AddTexture("mud/digits.png", 256, 64, pixels);
-  std::string assets;
-  for (int type = 0; type < 2; ++type) {
-    for (int d = 0; d < 10; ++d) {
-      const std::string path = "mud/d" + std::to_string(type) + std::to_string(d);
-      b.AddSprite(path, "mud/digits.png", engine::Rect(static_cast<float>(d * 20), static_cast<float>(type * 24), 18, 22));
-      if (!assets.empty()) assets += ", ";
-      assets += R"({"key": )" + std::to_string(d) + R"(, "sprite": {"$asset": ")" + path + R"(", "type": "Sprite"}})";
-    }
-  }
-  b.AddData("mud/fly.data",
-            R"({"curvesPosition": [[[0, 0, 0, 0], [2, 40, 20, 20]], [[0, 0, 100, 100], [2, 200, 100, 100]]],
-                "curvesAlpha": [[0, 1, -0.5, -0.5], [2, 0, -0.5, -0.5]], "endTime": 2})",
-            "FlyCurveAsset", "fly");
-  b.AddTemplate("mud/DamageAsset.template",
-                R"({"components": [{"class": "DamageAsset", "fields": {
-                      "mainTexture": {"$asset": "mud/digits.png", "type": "Texture2D"},
-                      "assets": [)" + assets + R"(],
-                      "numberDigit": 6, "maxDamageCount": 128, "sortingOrder": 20,
-                      "defaultScaleX": 0.25, "defaultScaleY": 1,
-                      "flyCurveAsset": {"$asset": "mud/fly.data", "type": "FlyCurveAsset"}}}]})",
-                "DamageAsset");
+engine::Rect DigitRect(int digit, int valueType) {
+  return engine::Rect(static_cast<float>(digit * 20), static_cast<float>(valueType * 24), 18, 22);
 }
 
 std::string WritePackage(const std::filesystem::path& root) {
   engine::AssetBundleBuilder bars("mud/mud");
-  AddBarBundle(bars);
+  kxtest::AddBarAssets(bars, BarSpriteRect, 256, 8);
   engine::AssetBundleBuilder damage("mud/damage");
-  AddDamageBundle(damage);
+  kxtest::AddDamageAssets(damage, {.digitRect = DigitRect,
+                                   .numberDigit = 6,
+                                   .maxDamageCount = 128,
+                                   .curvesPosition = "[[[0, 0, 0, 0], [2, 40, 20, 20]], [[0, 0, 100, 100], [2, 200, 100, 100]]]"});
   engine::AssetBundleBuilder manifest("main");
   manifest.AddManifestEntry("mud/mud", {});
   manifest.AddManifestEntry("mud/damage", {});
@@ -154,21 +120,7 @@ std::string WritePackage(const std::filesystem::path& root) {
 
 // ---- the scene ----
 
-void BuildCameras() {
-  GameObject* main = GameObject::Create("Main Camera");
-  main->SetTag("MainCamera");
-  main->AddComponent<engine::Camera>();
-  main->GetTransform()->SetPosition({0, 30, -30});
-  main->GetTransform()->SetEulerAngles({45, 0, 0});
-  GameObject* root = GameObject::Create("UIRoot");
-  GameObject* ui = GameObject::Create("UICamera");
-  ui->AddComponent<engine::Camera>()->SetOrthographic(true);
-  ui->GetTransform()->SetParent(root->GetTransform());
-  GameObject* top = GameObject::Create("TopCamera");
-  top->AddComponent<engine::Camera>();
-  top->GetTransform()->SetParent(root->GetTransform());
-  GameObject::Create("FunctionCanvas")->GetTransform()->SetParent(root->GetTransform());
-}
+void BuildCameras() { kxtest::BuildMudCameras({0, 30, -30})->GetTransform()->SetEulerAngles({45, 0, 0}); }
 
 GameObject* MakeModel(Kind kind, int i) {
   GameObject* model = GameObject::Create("effect" + std::to_string(i));

@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "resources/ResourceTestSupport.h"
+#include "support/MudAssets.h"
 #include "world/DamageAsset.h"
 #include "world/DamageManager.h"
 #include "world/DamageMesh.h"
@@ -28,8 +29,8 @@ using engine::Vector3;
 using kx::DamageManager;
 using kx::DamageMesh;
 
-constexpr int kAtlasW = 256;
-constexpr int kAtlasH = 64;
+constexpr int kAtlasW = kxtest::kMudAtlasWidth;
+constexpr int kAtlasH = kxtest::kMudAtlasHeight;
 constexpr float kSx = 2.0f;
 constexpr float kSy = 0.5f;
 
@@ -57,50 +58,16 @@ class DamageTest : public kxtest::ResourceTest {
 
   void AddDamageBundle() {
     engine::AssetBundleBuilder b("mud/damage");
-    std::vector<engine::Color32> pixels(kAtlasW * kAtlasH, engine::Color32(255, 255, 255, 255));
-    b.AddTexture("mud/digits.png", kAtlasW, kAtlasH, pixels);
-    std::string assets;
-    for (int type = 0; type < 2; ++type) {
-      for (int d = 0; d < 10; ++d) {
-        const std::string path = "mud/d" + std::to_string(type) + std::to_string(d);
-        b.AddSprite(path, "mud/digits.png", DigitRect(d, type));
-        if (!assets.empty()) assets += ", ";
-        assets += R"({"key": )" + std::to_string(d) + R"(, "sprite": {"$asset": ")" + path + R"(", "type": "Sprite"}})";
-      }
-    }
     // y rises 100 units a second (1 after the 0.01 scale), alpha falls from 1 to 0 over 2 s.
-    b.AddData("mud/fly.data",
-              R"({"curvesPosition": [[[0, 0, 0, 0], [2, 0, 0, 0]], [[0, 0, 100, 100], [2, 200, 100, 100]]],
-                  "curvesAlpha": [[0, 1, -0.5, -0.5], [2, 0, -0.5, -0.5]], "endTime": 2})",
-              "FlyCurveAsset", "fly");
+    kxtest::AddDamageAssets(b, {.digitRect = DigitRect,
+                                .numberDigit = 5,
+                                .maxDamageCount = 100,
+                                .curvesPosition = "[[[0, 0, 0, 0], [2, 0, 0, 0]], [[0, 0, 100, 100], [2, 200, 100, 100]]]"});
     b.AddData("mud/flat.data", R"({"curvesAlpha": [[0, 1, 0, 0]], "endTime": 2})", "FlyCurveAsset", "flat");
-    b.AddTemplate("mud/DamageAsset.template",
-                  R"({"components": [{"class": "DamageAsset", "fields": {
-                        "mainTexture": {"$asset": "mud/digits.png", "type": "Texture2D"},
-                        "assets": [)" + assets + R"(],
-                        "numberDigit": 5, "maxDamageCount": 100, "sortingOrder": 20,
-                        "defaultScaleX": 0.25, "defaultScaleY": 1,
-                        "flyCurveAsset": {"$asset": "mud/fly.data", "type": "FlyCurveAsset"}}}]})",
-                  "DamageAsset");
     AddBundle(b);
   }
 
-  static void BuildUiScene() {
-    GameObject* main = GameObject::Create("Main Camera");
-    main->SetTag("MainCamera");
-    main->AddComponent<engine::Camera>();
-    main->GetTransform()->SetPosition({0, 10, -10});
-    GameObject* root = GameObject::Create("UIRoot");
-    GameObject* ui = GameObject::Create("UICamera");
-    ui->AddComponent<engine::Camera>()->SetOrthographic(true);
-    ui->GetTransform()->SetParent(root->GetTransform());
-    GameObject* top = GameObject::Create("TopCamera");
-    top->AddComponent<engine::Camera>();
-    top->GetTransform()->SetParent(root->GetTransform());
-    GameObject* canvas = GameObject::Create("FunctionCanvas");
-    canvas->GetTransform()->SetParent(root->GetTransform());
-    canvas->GetTransform()->SetLocalScale({kSx, kSy, 1.0f});
-  }
+  static void BuildUiScene() { kxtest::BuildMudCameras({0, 10, -10}, {kSx, kSy, 1.0f}); }
 
   static Vector3 Projected(const Vector3& p) {
     return kx::UtilManager::GetUICamera()->ScreenToWorldPoint(kx::UtilManager::GetMainCamera()->WorldToScreenPoint(p));

@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "resources/ResourceTestSupport.h"
+#include "support/MudAssets.h"
 #include "world/MUDAsset.h"
 #include "world/MUDManager.h"
 #include "world/MonsterMUDMesh.h"
@@ -28,8 +29,8 @@ using kx::MonsterMUDMesh;
 using kx::MUDDataObject;
 using kx::MUDManager;
 
-constexpr int kAtlasW = 256;
-constexpr int kAtlasH = 64;
+constexpr int kAtlasW = kxtest::kMudAtlasWidth;
+constexpr int kAtlasH = kxtest::kMudAtlasHeight;
 constexpr float kSx = 2.0f;  // the UI scale: distinct per axis so a swapped factor shows
 constexpr float kSy = 0.5f;
 
@@ -78,43 +79,11 @@ class MUDTest : public kxtest::ResourceTest {
 
   void AddBarBundle(int maxMonsters) {
     engine::AssetBundleBuilder b("mud/mud");
-    std::vector<engine::Color32> pixels(kAtlasW * kAtlasH, engine::Color32(255, 255, 255, 255));
-    b.AddTexture("mud/atlas.png", kAtlasW, kAtlasH, pixels);
-    std::string assets;
-    for (int i = 0; i < 22; ++i) {
-      const std::string path = "mud/s" + std::to_string(i);
-      b.AddSprite(path, "mud/atlas.png", SpriteRect(i));
-      if (i > 0) assets += ", ";
-      assets += R"({"key": )" + std::to_string(i) + R"(, "sprite": {"$asset": ")" + path + R"(", "type": "Sprite"}})";
-    }
-    b.AddTemplate("mud/MUDAsset.template",
-                  R"({"components": [{"class": "MUDAsset", "fields": {
-                        "mainTexture": {"$asset": "mud/atlas.png", "type": "Texture2D"},
-                        "assets": [)" + assets + R"(],
-                        "m_hpEffectCurve": [{"time": 0, "value": 1, "outTangent": -1}, {"time": 1, "value": 0, "inTangent": -1}],
-                        "m_hpEffectDuration": 0.5, "maxMonsterMUDCount": )" +
-                      std::to_string(maxMonsters) + R"(, "maxBuildingMUDCount": 6, "sortingOrder": 12}}]})",
-                  "MUDAsset");
+    kxtest::AddBarAssets(b, SpriteRect, maxMonsters, 6);
     AddBundle(b);
   }
 
-  static void BuildUiScene() {
-    GameObject* main = GameObject::Create("Main Camera");
-    main->SetTag("MainCamera");
-    main->AddComponent<engine::Camera>();
-    main->GetTransform()->SetPosition({0, 10, -10});
-    GameObject* root = GameObject::Create("UIRoot");
-    GameObject* ui = GameObject::Create("UICamera");
-    auto* uiCamera = ui->AddComponent<engine::Camera>();
-    uiCamera->SetOrthographic(true);
-    ui->GetTransform()->SetParent(root->GetTransform());
-    GameObject* top = GameObject::Create("TopCamera");
-    top->AddComponent<engine::Camera>();
-    top->GetTransform()->SetParent(root->GetTransform());
-    GameObject* canvas = GameObject::Create("FunctionCanvas");
-    canvas->GetTransform()->SetParent(root->GetTransform());
-    canvas->GetTransform()->SetLocalScale({kSx, kSy, 1.0f});
-  }
+  static void BuildUiScene() { kxtest::BuildMudCameras({0, 10, -10}, {kSx, kSy, 1.0f}); }
 
   static kx::MUDAsset* Asset() {
     EXPECT_TRUE(MUDManager::CheckFollow());
