@@ -165,14 +165,17 @@ class Reader {
   std::string m_source;
 };
 
+// Letters, digits, '.', '-' and '_' only.
+bool IsPlainWord(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+  });
+}
+
 // A folder name of the delivery paths: no separators, no "." or "..", nothing a URL would read
 // differently.
 void CheckPathWord(const std::string& word, const std::string& what) {
-  const bool clean = !word.empty() && word != "." && word != ".." &&
-                     std::all_of(word.begin(), word.end(), [](unsigned char c) {
-                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                              c == '-' || c == '.';
-                     });
+  const bool clean = !word.empty() && word != "." && word != ".." && IsPlainWord(word);
   if (!clean) throw ArgumentException(what + " '" + word + "' cannot be a folder of the delivery paths");
 }
 
@@ -182,9 +185,7 @@ bool IsHostPort(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return false;
   const std::string_view host = text.substr(0, colon);
   const std::string_view port = text.substr(colon + 1);
-  const bool hostOk = std::all_of(host.begin(), host.end(), [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-  });
+  const bool hostOk = IsPlainWord(host);
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
   return hostOk && !port.empty() && ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535;
@@ -418,6 +419,15 @@ DeliveryResult DeliveryTree::Build(const fs::path& contentDir, const fs::path& o
     }
     result.maxVersion = maxVersion;
     const auto str = [&w](const std::string& s) { w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size())); };
+    // A file's entry up to its segments: its name, size and CRC, each a string.
+    const auto fileFields = [&](const std::string& name, const Bytes& bytes) {
+      w.Key("Name");
+      str(name);
+      w.Key("Size");
+      str(std::to_string(bytes.size()));
+      w.Key("Crc");
+      str(std::to_string(Crc(bytes)));
+    };
     w.StartObject();
     w.Key("MaxVersion");
     str(std::to_string(maxVersion));
@@ -425,12 +435,7 @@ DeliveryResult DeliveryTree::Build(const fs::path& contentDir, const fs::path& o
     w.StartArray();
     for (const auto& [name, bytes] : mainPkgs) {
       w.StartObject();
-      w.Key("Name");
-      str(name);
-      w.Key("Size");
-      str(std::to_string(bytes.size()));
-      w.Key("Crc");
-      str(std::to_string(Crc(bytes)));
+      fileFields(name, bytes);
       w.Key("SegCrc");
       w.StartArray();
       for (std::size_t at = 0; at < bytes.size(); at += kx::MainPkg::kSegmentSize) {
@@ -445,12 +450,7 @@ DeliveryResult DeliveryTree::Build(const fs::path& contentDir, const fs::path& o
     w.StartArray();
     for (const auto& [name, bytes] : patches) {
       w.StartObject();
-      w.Key("Name");
-      str(name);
-      w.Key("Size");
-      str(std::to_string(bytes.size()));
-      w.Key("Crc");
-      str(std::to_string(Crc(bytes)));
+      fileFields(name, bytes);
       w.EndObject();
     }
     w.EndArray();
