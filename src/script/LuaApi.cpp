@@ -266,7 +266,13 @@ void LuaApi::SetText(const ObjectArg& obj, float content) {
     return;
   }
   auto it = m_floatText.find(content);
-  if (it == m_floatText.end()) it = m_floatText.emplace(content, FloatText(content)).first;
+  if (it == m_floatText.end()) {
+    if (m_floatText.size() >= MaxCachedTexts) {
+      text->SetText(FloatText(content));
+      return;
+    }
+    it = m_floatText.emplace(content, FloatText(content)).first;
+  }
   text->SetText(it->second);
 }
 
@@ -284,6 +290,10 @@ void LuaApi::SetTimeText(const ObjectArg& obj, int content) {
   auto it = m_CacheTimes.find(content);
   if (it == m_CacheTimes.end()) {
     std::string made = content < 10 ? "0" + std::to_string(content) : std::to_string(content);
+    if (m_CacheTimes.size() >= MaxCachedTexts) {
+      text->SetText(made);
+      return;
+    }
     it = m_CacheTimes.emplace(content, std::move(made)).first;
   }
   text->SetText(it->second);

@@ -15,6 +15,7 @@
 // parent does nothing. Numbers the scripts get back as integers saturate at the int range (0 for
 // NaN).
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,7 +40,10 @@ class UIImage;
 
 class LuaApi {
  public:
-  // The texts made by SetText(obj, float) and SetTimeText, one per value; they only grow.
+  // The texts made by SetText(obj, float) and SetTimeText, one per value; they only grow, up to
+  // MaxCachedTexts each: past that a value not yet cached is formatted afresh, so what scripts
+  // show (a countdown in fractions, say) cannot grow them for the life of the process.
+  static constexpr std::size_t MaxCachedTexts = 65536;
   static inline std::map<float, std::string> m_floatText;
   static inline std::map<int, std::string> m_CacheTimes;
   // Filled by GetWorldCorners; scripts may read and replace it (it is grown back to four).

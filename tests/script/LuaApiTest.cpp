@@ -247,6 +247,23 @@ TEST_F(LuaApiTest, NumberTextsAreCachedUpTo65535AndTimeTextsPadBelowTen) {
   EXPECT_EQ(LuaApi::m_CacheTimes.count(9), 1u);
   EXPECT_EQ(LuaApi::m_CacheTimes.count(70000), 0u);
 
+  // Both caches stop growing when full: values shown afresh are formatted, cached ones still reused.
+  Run("for i = 1, 70000 do LuaApi.SetText(t, -i / 8) end");
+  EXPECT_EQ(LuaApi::m_floatText.size(), LuaApi::MaxCachedTexts);
+  EXPECT_EQ(text->GetText(), "-8750");
+  Run("LuaApi.SetText(t, 1.5)");
+  EXPECT_EQ(text->GetText(), "1.5");
+  Run("LuaApi.SetText(t, 0.3)");
+  EXPECT_EQ(text->GetText(), "0.3");
+  EXPECT_EQ(LuaApi::m_floatText.count(0.3f), 0u);
+  Run("for i = 1, 70000 do LuaApi.SetTimeText(t, -i) end");
+  EXPECT_EQ(LuaApi::m_CacheTimes.size(), LuaApi::MaxCachedTexts);
+  Run("LuaApi.SetTimeText(t, 7)");
+  EXPECT_EQ(text->GetText(), "07");
+  EXPECT_EQ(LuaApi::m_CacheTimes.count(7), 0u);
+  Run("LuaApi.SetTimeText(t, 10)");
+  EXPECT_EQ(text->GetText(), "10");
+
   // Through a child's name; a missing child changes nothing.
   GameObject* parent = GameObject::Create("p");
   text->GetTransform()->SetParent(parent->GetTransform());
