@@ -13,6 +13,8 @@
 
 namespace kx {
 
+class PriorityAssetBase;
+
 enum class LoadPriority : std::int32_t { Priority1 = 0, Priority2 = 1, Priority3 = 2 };
 
 class LoadPriorityHelper : public engine::ScriptComponent {
@@ -29,8 +31,15 @@ class LoadPriorityHelper : public engine::ScriptComponent {
   // The name of the priority asset that holds the sprite.
   std::string componentId;
 
-  // Helpers whose priority asset has not arrived yet. Dead entries are dropped by the next walk.
+  // Helpers whose priority asset has not arrived yet. Dead entries are dropped by the next walk,
+  // and by a sweep once the list has doubled since the last one, so helpers made and destroyed
+  // while no priority asset comes (a bundle loaded without its priority passes) cannot pile up.
   static std::vector<engine::Ref<LoadPriorityHelper>> WeakList;
+  // Empties WeakList and starts the sweeps afresh.
+  static void ClearWaiting();
+  // On the creation of a priority asset: every waiting helper that names it gets its image filled
+  // and stops waiting; dead entries go; the others keep waiting in their order.
+  static void RestoreWaiting(PriorityAssetBase& asset);
 
  protected:
   void Awake() override;

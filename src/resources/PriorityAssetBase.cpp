@@ -33,7 +33,7 @@ void ResetForTests() {
   Access() = EngineImages();
   PriorityAssetBase::AssetMap.clear();
   PriorityAssetBase::DefaultSprite.Reset();
-  LoadPriorityHelper::WeakList.clear();
+  LoadPriorityHelper::ClearWaiting();
 }
 
 void EnsureResetRegistered() {
@@ -95,18 +95,7 @@ void PriorityAssetBase::Awake() {
   // Loaded from a bundle, the record's reference is set before this runs.
   if (engine::Object* carried = GetReference("asset")) asset = carried;
   AssetMap[GetName()] = this;
-  std::vector<engine::Ref<LoadPriorityHelper>>& list = LoadPriorityHelper::WeakList;
-  for (std::size_t i = 0; i < list.size();) {
-    LoadPriorityHelper* helper = list[i].Get();
-    if (helper == nullptr) {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    } else if (helper->componentId == GetName()) {
-      RestoreAsset(helper->component.Get());
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  LoadPriorityHelper::RestoreWaiting(*this);
 }
 
 }  // namespace kx

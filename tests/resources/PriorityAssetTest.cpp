@@ -185,6 +185,29 @@ TEST_F(PriorityAssetTest, AHelperDestroyedWhileWaitingIsDroppedWithoutEffect) {
   EXPECT_TRUE(LoadPriorityHelper::WeakList.empty());
 }
 
+// Panels shown and closed while no priority pass runs (their bundle loaded without one): the dead
+// helpers are swept, so the list stays about the size of what still waits, in its order.
+TEST_F(PriorityAssetTest, HelpersDestroyedWhileNothingArrivesDoNotPileUp) {
+  GameObject* kept = engine::Object::Instantiate(PanelTemplate());
+  for (int i = 0; i < 400; ++i) engine::Object::DestroyImmediate(engine::Object::Instantiate(PanelTemplate()));
+  EXPECT_LT(LoadPriorityHelper::WeakList.size(), 70u);  // 5 waiting; the dead ones swept at 64 (2005 unswept)
+  GameObject* last = engine::Object::Instantiate(PanelTemplate());
+  std::vector<GameObject*> waiting;
+  for (const auto& helper : LoadPriorityHelper::WeakList) {
+    if (const LoadPriorityHelper* live = helper.Get()) {
+      waiting.push_back(live->GetTransform()->GetParent()->GetGameObject());
+    }
+  }
+  ASSERT_EQ(waiting.size(), 10u);
+  EXPECT_EQ(waiting.front(), kept);  // the first shown still comes first
+  EXPECT_EQ(waiting.back(), last);
+
+  LoadWithPriorityAssets("ui/panel.bundle");
+  EXPECT_EQ(ImageOf(kept, "Icon")->sprite.Get(), LoadedSprite("ui/coin_sprite.asset"));
+  EXPECT_EQ(ImageOf(last, "Gem")->sprite.Get(), LoadedSprite("ui/gem_sprite.asset"));
+  EXPECT_TRUE(LoadPriorityHelper::WeakList.empty());
+}
+
 TEST_F(PriorityAssetTest, AHelperWithoutAComponentIdDoesNothing) {
   GameObject* go = GameObject::Create("Lonely");
   go->SetActive(false);
