@@ -25,6 +25,7 @@ void AppenderAttachable::RemoveAppender(const std::shared_ptr<IAppender>& append
   // Keep the appender alive through Close even if the list held the last reference.
   const std::shared_ptr<IAppender> keep = appender;
   if (close) keep->Close();
+  if (!m_AppenderList) return;  // Close may have removed every appender
   auto& list = *m_AppenderList;
   if (auto it = std::find(list.begin(), list.end(), keep); it != list.end()) list.erase(it);
   if (list.empty()) m_AppenderList.reset();

@@ -245,6 +245,28 @@ TEST_F(LoggerTest, AppenderMayRemoveItselfWhileLogging) {
   EXPECT_EQ(self->calls.size(), 1u);
   EXPECT_TRUE(other->calls.empty());
   EXPECT_FALSE(Logger::GetAppenderAttachable()->HasList());
+
+  // So may a Close: the removal that closes it then finds the list gone, or changed.
+  class ClosingAll : public RecordingAppender {
+   public:
+    using RecordingAppender::RecordingAppender;
+    void Close() override {
+      RecordingAppender::Close();
+      Logger::RemoveAllAppenders(false);
+    }
+  };
+  auto closing = std::make_shared<ClosingAll>("closing");
+  Logger::AddAppender(closing);
+  Logger::AddAppender(other);
+  Logger::RemoveAppender("closing", true);
+  EXPECT_EQ(closing->closed, 1);
+  EXPECT_FALSE(Logger::GetAppenderAttachable()->HasList());
+  Logger::AddAppender(closing);
+  Logger::AddAppender(other);
+  Logger::RemoveAllAppenders(true);
+  EXPECT_EQ(closing->closed, 2);
+  EXPECT_EQ(other->closed, 1);
+  EXPECT_FALSE(Logger::GetAppenderAttachable()->HasList());
 }
 
 }  // namespace
