@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <utility>
 
@@ -80,6 +81,22 @@ std::unique_ptr<engine::WebRequest> NewRequest(const std::string& url) {
 std::string BodyOf(const engine::WebRequest& request) {
   const auto* buffer = dynamic_cast<const engine::DownloadHandlerBuffer*>(request.GetDownloadHandler());
   return buffer ? buffer->Text() : std::string();
+}
+
+// A login service's reply: its account on success; otherwise the failure is reported (an empty
+// message for a request or a reply that failed, else the service's own) and there is none.
+std::optional<SDKLoginObject> LoginAnswer(SimpleSDKObject& sdk, const engine::WebRequest& request) {
+  std::optional<SDKLoginResult> reply;
+  if (request.GetResult() == engine::WebRequest::Result::Success) reply = SDKLoginResult::FromJson(BodyOf(request));
+  if (!reply) {
+    sdk.OnLoginFailed("");
+    return std::nullopt;
+  }
+  if (reply->code != "0") {
+    sdk.OnLoginFailed(reply->msg);
+    return std::nullopt;
+  }
+  return std::move(reply->obj);
 }
 
 void AnswerCommon(const char* eventName, const char* code, const std::string& msg = {}) {
@@ -395,33 +412,13 @@ engine::Task SimpleSDKObject::DoAccountRequest(std::string url, bool isRegister)
                     SecretMasker::Mask(url));
   auto request = NewRequest(url);
   co_await request->Send();
-  std::optional<SDKLoginResult> reply;
-  if (request->GetResult() == engine::WebRequest::Result::Success) reply = SDKLoginResult::FromJson(BodyOf(*request));
-  if (!reply) {
-    OnLoginFailed("");
-    co_return;
-  }
-  if (reply->code != "0") {
-    OnLoginFailed(reply->msg);
-    co_return;
-  }
-  OnLoginSuccess(reply->obj);
+  if (const std::optional<SDKLoginObject> account = LoginAnswer(*this, *request)) OnLoginSuccess(*account);
 }
 
 engine::Task SimpleSDKObject::DoZQLogin(SDKLoginObject obj) {
   auto request = NewRequest(BuildZQLoginUrl(obj));
   co_await request->Send();
-  std::optional<SDKLoginResult> reply;
-  if (request->GetResult() == engine::WebRequest::Result::Success) reply = SDKLoginResult::FromJson(BodyOf(*request));
-  if (!reply) {
-    OnLoginFailed("");
-    co_return;
-  }
-  if (reply->code != "0") {
-    OnLoginFailed(reply->msg);
-    co_return;
-  }
-  OnZQLoginSuccess(reply->obj);
+  if (const std::optional<SDKLoginObject> account = LoginAnswer(*this, *request)) OnZQLoginSuccess(*account);
 }
 
 void SimpleSDKObject::OnInitSuccess() { AnswerCommon(ProxyEvent::SDK_INIT, ProxyEvent::CODE_SUCCESS); }
