@@ -16,8 +16,6 @@
 #include "engine/core/Stopwatch.h"
 #include "engine/http/WebRequest.h"
 #include "launch/AppConfigManager.h"
-#include "native/physfs/ByteSource.h"
-#include "native/physfs/ZipDirectory.h"
 #include "resources/ResourceManager.h"
 #include "vfs/PhysFS.h"
 
@@ -45,20 +43,6 @@ struct Subscribers {
 Subscribers& Subs() {
   static Subscribers subscribers;
   return subscribers;
-}
-
-bool IsMounted(const std::string& path) {
-  for (const std::string& mounted : PhysFS::GetSearchPath()) {
-    if (mounted == path) return true;
-  }
-  return false;
-}
-
-bool IsZipArchive(const std::string& body) {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(body.begin(), body.end());
-  native::physfs::ZipDirectory directory;
-  return native::physfs::ZipDirectory::Read(native::physfs::ByteSource::FromBytes(bytes), 0, bytes->size(),
-                                            directory) == native::physfs::ZipDirectory::Status::Ok;
 }
 
 constexpr std::int64_t kNanosPerSecond = 1000000000;
@@ -139,7 +123,7 @@ void ActivityManager::Deinitialize() {
 
 void ActivityManager::MountPath() {
   // In front, once: a package mounted earlier is taken away first.
-  if (IsMounted(LocalPath)) ResourceManager::Unmount(LocalPath, "");
+  if (PhysFS::IsMounted(LocalPath)) ResourceManager::Unmount(LocalPath, "");
   ResourceManager::Mount(LocalPath, 0, 0, "");
 }
 
@@ -173,8 +157,8 @@ void ActivityManager::OnMsgFromActivity(const std::string& strMsg) {
 }
 
 std::string ActivityManager::WriteActivityListZipFile(const std::string& body) {
-  if (!IsZipArchive(body)) return "the activity package is not a zip archive";
-  const bool mounted = IsMounted(LocalPath);
+  if (!PhysFS::IsZipArchive(body)) return "the activity package is not a zip archive";
+  const bool mounted = PhysFS::IsMounted(LocalPath);
   if (mounted) ResourceManager::Unmount(LocalPath, "");
   std::string error;
   const bool written = engine::WriteFileAtomically(LocalPath, body, error);

@@ -67,19 +67,12 @@ std::shared_ptr<ClientConfig>& RemoteRecord() {
 std::string PendingClientConfigPath() { return AppConfigManager::BuildUserCacheHomePath() + "clientConf.pending.pkg"; }
 constexpr const char* kClientConfigFile = "clientConf.json";
 
-bool IsMounted(const std::string& path) {
-  for (const std::string& mounted : PhysFS::GetSearchPath()) {
-    if (mounted == path) return true;
-  }
-  return false;
-}
-
 // The pending package becomes the cached one: unmounted while it is replaced, mounted again in
 // front either way.
 void CommitClientConfigPackage() {
   const std::string cached = AppConfigManager::BuildLocalClientConfigZipPath();
   const std::string pending = PendingClientConfigPath();
-  if (IsMounted(cached)) ResourceManager::Unmount(cached, "");
+  if (PhysFS::IsMounted(cached)) ResourceManager::Unmount(cached, "");
   std::error_code error;
   std::filesystem::rename(pending, cached, error);
   if (error) {

@@ -15,8 +15,6 @@
 #include "engine/http/WebRequest.h"
 #include "launch/AppCacheConfig.h"
 #include "launch/AppConfig.h"
-#include "native/physfs/ByteSource.h"
-#include "native/physfs/ZipDirectory.h"
 #include "resources/ResourceManager.h"
 #include "vfs/PhysFS.h"
 
@@ -34,18 +32,6 @@ namespace {
 engine::Ref<ServerlistManager>& Held() {
   static engine::Ref<ServerlistManager> held;
   return held;
-}
-
-bool IsMounted(const std::string& path) {
-  const std::vector<std::string> mounted = PhysFS::GetSearchPath();
-  return std::find(mounted.begin(), mounted.end(), path) != mounted.end();
-}
-
-bool IsZipArchive(const std::string& body) {
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(body.begin(), body.end());
-  native::physfs::ZipDirectory directory;
-  return native::physfs::ZipDirectory::Read(native::physfs::ByteSource::FromBytes(bytes), 0, bytes->size(),
-                                            directory) == native::physfs::ZipDirectory::Status::Ok;
 }
 
 }  // namespace
@@ -134,16 +120,16 @@ std::string ServerlistManager::BuildRemoteServerlistZipUrl() {
 void ServerlistManager::MountPath() {
   engine::Log::Info("servermanager:" + LocalPath);
   // In front, once: a package mounted earlier (a repair's new download) is taken away first.
-  if (IsMounted(LocalPath)) ResourceManager::Unmount(LocalPath, "");
+  if (PhysFS::IsMounted(LocalPath)) ResourceManager::Unmount(LocalPath, "");
   ResourceManager::Mount(LocalPath, 0, 0, "");
 }
 
 std::string ServerlistManager::WriteServerListZipFile(const std::string& body) {
-  if (!IsZipArchive(body)) return kNotAPackageError;
+  if (!PhysFS::IsZipArchive(body)) return kNotAPackageError;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(LocalPath).parent_path(), ec);
   // A mounted package is never rewritten under the file system's feet.
-  const bool mounted = IsMounted(LocalPath);
+  const bool mounted = PhysFS::IsMounted(LocalPath);
   if (mounted) ResourceManager::Unmount(LocalPath, "");
   std::string error;
   const bool written = engine::WriteFileAtomically(LocalPath, body, error);

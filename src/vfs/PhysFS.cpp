@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "native/physfs/ByteSource.h"
 #include "native/physfs/Physfs.h"
+#include "native/physfs/ZipDirectory.h"
 
 namespace kx {
 
@@ -66,6 +70,18 @@ bool PhysFS::RemoveFromSearchPath(const std::string& OldDir, const std::string& 
 }
 
 std::vector<std::string> PhysFS::GetSearchPath() { return BytePPToArray(physfs::SearchPath()); }
+
+bool PhysFS::IsMounted(const std::string& path) {
+  const std::vector<std::string> mounted = GetSearchPath();
+  return std::find(mounted.begin(), mounted.end(), path) != mounted.end();
+}
+
+bool PhysFS::IsZipArchive(const std::string& bytes) {
+  auto copy = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  physfs::ZipDirectory directory;
+  return physfs::ZipDirectory::Read(physfs::ByteSource::FromBytes(copy), 0, copy->size(), directory) ==
+         physfs::ZipDirectory::Status::Ok;
+}
 
 PhysFSFileState PhysFS::GetDirectFile(const std::string& Filename, std::string& RealFile, std::uint64_t& Offset) {
   RealFile.clear();

@@ -35,6 +35,10 @@ class PhysFS {
   static bool RemoveFromSearchPath(const std::string& OldDir, const std::string& alias);
   // The mounted paths, first searched first; one character per byte of the native names.
   static std::vector<std::string> GetSearchPath();
+  // Whether path is one of the mounted paths, as GetSearchPath gives them.
+  static bool IsMounted(const std::string& path);
+  // Whether the bytes (one byte a character) read as a zip archive that could be mounted.
+  static bool IsZipArchive(const std::string& bytes);
 
   // Where a file's bytes can be read directly. DirectAccess: RealFile holds the real file's path and
   // Offset the entry's offset in it. NotExists, Compressed (read it through a PhysFSFileStream) or a

@@ -49,6 +49,9 @@ TEST_F(PhysFSTest, LatestMountWinsUntilItIsRemoved) {
   ASSERT_TRUE(PhysFS::AddToSearchPath(a, false, 0, 0, "main"));
   ASSERT_TRUE(PhysFS::AddToSearchPath(b, false, 0, 0, ""));
   EXPECT_EQ(PhysFS::GetSearchPath(), (std::vector<std::string>{b, a}));
+  EXPECT_TRUE(PhysFS::IsMounted(a));
+  EXPECT_TRUE(PhysFS::IsMounted(b));
+  EXPECT_FALSE(PhysFS::IsMounted(PathOf("c.zip")));
   EXPECT_EQ(PhysFS::GetRealDir("bundles/ui.bundle"), b);
   EXPECT_EQ(PhysFS::GetRealDir("A.only"), a);
   EXPECT_TRUE(PhysFS::Exists("A.only"));
@@ -63,6 +66,8 @@ TEST_F(PhysFSTest, LatestMountWinsUntilItIsRemoved) {
   EXPECT_FALSE(PhysFS::RemoveFromSearchPath(b, "main"));  // the alias is part of the mount's name
   ASSERT_TRUE(PhysFS::RemoveFromSearchPath(b, ""));
   EXPECT_FALSE(PhysFS::RemoveFromSearchPath(b, ""));
+  EXPECT_FALSE(PhysFS::IsMounted(b));
+  EXPECT_TRUE(PhysFS::IsMounted(a));
   EXPECT_EQ(PhysFS::GetRealDir("bundles/ui.bundle"), a);
   EXPECT_FALSE(PhysFS::Exists("B.only"));
   EXPECT_EQ(PhysFS::GetRealDir("B.only"), std::nullopt);
@@ -185,6 +190,26 @@ TEST_F(PhysFSTest, FailedMountLeavesTheSearchPathAsItWas) {
   EXPECT_FALSE(PhysFS::AddToSearchPath(PathOf("absent.zip"), false, 0, 0, ""));
   EXPECT_FALSE(PhysFS::AddToSearchPath(a, false, 0, 0, "main"));
   EXPECT_EQ(PhysFS::GetSearchPath(), std::vector<std::string>{a});
+}
+
+TEST_F(PhysFSTest, ZipArchiveCheckReadsOnlyTheBytes) {
+  ZipWriter zip;
+  zip.AddStored("a.txt", "a");
+  zip.AddDeflated("b/c.txt", std::string(500, 'c'));
+  const std::vector<std::uint8_t> bytes = zip.Finish();
+  const std::string whole(bytes.begin(), bytes.end());
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool zip;
+  } cases[] = {
+      {"a whole archive", whole, true},
+      {"nothing", "", false},
+      {"not an archive", std::string(100, 'j'), false},
+      {"its end cut off", whole.substr(0, whole.size() - 10), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PhysFS::IsZipArchive(c.bytes), c.zip) << c.name;
+  EXPECT_TRUE(PhysFS::GetSearchPath().empty());  // checking mounts nothing
 }
 
 }  // namespace
