@@ -17,6 +17,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "InputSceneSupport.h"
 #include "support/TestSupport.h"
 #include "ui/CustomInputModule.h"
 
@@ -118,48 +119,21 @@ class SwitchOffOnClick : public engine::ScriptComponent, public engine::IPointer
   void OnPointerClick(PointerEventData&) override { target->SetActive(false); }
 };
 
-Touch At(int finger, Vector2 position, TouchPhase phase, engine::TouchType type = engine::TouchType::Direct) {
-  Touch t;
-  t.fingerId = finger;
-  t.position = position;
-  t.phase = phase;
-  t.type = type;
-  return t;
-}
+using widgettest::At;
 
-class CustomInputModuleTest : public kxtest::EngineTest {
+class CustomInputModuleTest : public widgettest::InputSceneTest {
  protected:
   void SetUp() override {
     kxtest::EngineTest::SetUp();
     engine::Screen::Reset();
     Trace().clear();
-    source = std::make_shared<engine::ScriptedInputSource>();
-    Input::SetSource(source);
-    GameObject* systemObject = GameObject::Create("EventSystem");
-    system = systemObject->AddComponent<engine::EventSystem>();
-    module = systemObject->AddComponent<kx::CustomInputModule>();
+    BuildInputScene();
     module->GetOnClick().AddListener([](GameObject* go) { Trace().push_back("onClick:" + (go ? go->GetName() : "null")); });
-    GameObject* canvasObject = GameObject::Create("canvas");
-    canvas = canvasObject->AddComponent<engine::Canvas>();
-    canvasObject->AddComponent<engine::GraphicRaycaster>();
   }
   void TearDown() override {
     Input::Reset();
     engine::Screen::Reset();
     kxtest::EngineTest::TearDown();
-  }
-  // An image covering the screen rectangle (x, y, w, h) relative to its parent's lower-left corner.
-  GameObject* Box(const char* name, engine::Transform* parent, float x, float y, float w, float h) {
-    GameObject* go = GameObject::Create(name);
-    engine::RectTransform* rt = engine::RectTransform::Require(go);
-    rt->SetParent(parent != nullptr ? parent : canvas->GetTransform(), false);
-    rt->SetAnchorMin({0, 0});
-    rt->SetAnchorMax({0, 0});
-    rt->SetPivot({0, 0});
-    rt->SetSizeDelta({w, h});
-    rt->SetAnchoredPosition({x, y});
-    go->AddComponent<engine::Image>();
-    return go;
   }
   // The first frame chooses the module (it is supported once a device is present); it processes from the next.
   void StartWithTouch() {
@@ -188,11 +162,6 @@ class CustomInputModuleTest : public kxtest::EngineTest {
     kxtest::Frame();
     return Trace();
   }
-
-  std::shared_ptr<engine::ScriptedInputSource> source;
-  engine::EventSystem* system = nullptr;
-  kx::CustomInputModule* module = nullptr;
-  engine::Canvas* canvas = nullptr;
 };
 
 // A list that scrolls by dragging, holding a button, and a drop target beside it.
@@ -200,11 +169,11 @@ class PointerSequenceTest : public CustomInputModuleTest {
  protected:
   void SetUp() override {
     CustomInputModuleTest::SetUp();
-    list = Box("list", nullptr, 0, 0, 400, 400);
+    list = Box("list", 0, 0, 400, 400);
     list->AddComponent<DragRecorder>();
-    button = Box("btn", list->GetTransform(), 50, 50, 100, 100);
+    button = Box("btn", 50, 50, 100, 100, list->GetTransform());
     press = button->AddComponent<PressRecorder>();
-    target = Box("target", nullptr, 600, 0, 200, 200);
+    target = Box("target", 600, 0, 200, 200);
     target->AddComponent<DropRecorder>();
   }
   GameObject* list = nullptr;
@@ -246,7 +215,7 @@ TEST_F(PointerSequenceTest, ADragPastTheThresholdCancelsTheClickAndDropsOnTheTar
 }
 
 TEST_F(PointerSequenceTest, TwoFingersAreTwoPointersInTouchOrder) {
-  GameObject* other = Box("other", nullptr, 450, 450, 100, 100);
+  GameObject* other = Box("other", 450, 450, 100, 100);
   other->AddComponent<PressRecorder>();
   StartWithTouch();
   EXPECT_EQ(TouchFrame({At(3, {100, 100}, TouchPhase::Began), At(7, {500, 500}, TouchPhase::Began)}),

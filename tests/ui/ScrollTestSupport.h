@@ -1,6 +1,7 @@
 #pragma once
-// The fixture of the scroll widget tests: a screen-space canvas with a raycaster, the event system
-// with the game's input module fed by a scripted source, and helpers for boxes and touches.
+// The fixture of the scroll widget tests: the input scene (InputSceneSupport.h: a screen-space
+// canvas with a raycaster, the event system with the game's input module fed by a scripted source),
+// and helpers for rects, views and drags.
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,20 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
+#include "InputSceneSupport.h"
 #include "support/TestSupport.h"
-#include "ui/CustomInputModule.h"
 
 namespace scrolltest {
 
-class ScrollTest : public kxtest::EngineTest {
+class ScrollTest : public widgettest::InputSceneTest {
  protected:
   void SetUp() override {
     kxtest::EngineTest::SetUp();
     engine::Screen::Reset();
-    source = std::make_shared<engine::ScriptedInputSource>();
-    engine::Input::SetSource(source);
-    engine::GameObject* systemObject = engine::GameObject::Create("EventSystem");
-    systemObject->AddComponent<engine::EventSystem>();
-    systemObject->AddComponent<kx::CustomInputModule>();
-    engine::GameObject* canvasObject = engine::GameObject::Create("canvas");
-    canvas = canvasObject->AddComponent<engine::Canvas>();
-    canvasObject->AddComponent<engine::GraphicRaycaster>();
+    BuildInputScene();
     source->State().touchSupported = true;
     kxtest::Frame();  // the event system picks the module
   }
@@ -81,12 +72,7 @@ class ScrollTest : public kxtest::EngineTest {
   }
 
   static engine::Touch Finger(engine::Vector2 position, engine::TouchPhase phase) {
-    engine::Touch t;
-    t.fingerId = 0;
-    t.position = position;
-    t.phase = phase;
-    t.type = engine::TouchType::Direct;
-    return t;
+    return widgettest::At(0, position, phase);
   }
   void TouchFrame(engine::Vector2 position, engine::TouchPhase phase) {
     source->SetTouches({Finger(position, phase)});
@@ -113,9 +99,6 @@ class ScrollTest : public kxtest::EngineTest {
     TouchFrame({from.x, start + dy}, engine::TouchPhase::Stationary);
     TouchFrame({from.x, start + dy}, engine::TouchPhase::Ended);
   }
-
-  std::shared_ptr<engine::ScriptedInputSource> source;
-  engine::Canvas* canvas = nullptr;
 };
 
 }  // namespace scrolltest

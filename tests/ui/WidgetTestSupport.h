@@ -1,7 +1,7 @@
 #pragma once
-// The widget tests' fixture: an event system with the custom input module fed by scripted touches,
-// an overlay canvas with a raycaster, boxes laid out in screen pixels, and a running sound engine
-// whose posted events show the click sounds.
+// The widget tests' fixture: the input scene (InputSceneSupport.h: an event system with the custom
+// input module fed by scripted touches, an overlay canvas with a raycaster, boxes laid out in screen
+// pixels), and a running sound engine whose posted events show the click sounds.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/GraphicRaycaster.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "InputSceneSupport.h"
 #include "native/sound/SoundEngine.h"
 #include "native/sound/SoundEngineBinding.h"
 #include "native/tween/TweenManager.h"
@@ -35,15 +31,7 @@ using engine::Touch;
 using engine::TouchPhase;
 using engine::Vector2;
 
-inline Touch At(int finger, Vector2 position, TouchPhase phase) {
-  Touch t;
-  t.fingerId = finger;
-  t.position = position;
-  t.phase = phase;
-  return t;
-}
-
-class WidgetTest : public kxtest::EngineTest {
+class WidgetTest : public InputSceneTest {
  protected:
   void SetUp() override {
     kxtest::EngineTest::SetUp();
@@ -58,14 +46,7 @@ class WidgetTest : public kxtest::EngineTest {
     kx::SoundKitManager::InitConfig(kClickSound, "Play_UI_Click");
     Sound().ClearCallLog();
 
-    source = std::make_shared<engine::ScriptedInputSource>();
-    engine::Input::SetSource(source);
-    GameObject* systemObject = GameObject::Create("EventSystem");
-    system = systemObject->AddComponent<engine::EventSystem>();
-    module = systemObject->AddComponent<kx::CustomInputModule>();
-    GameObject* canvasObject = GameObject::Create("canvas");
-    canvas = canvasObject->AddComponent<engine::Canvas>();
-    canvasObject->AddComponent<engine::GraphicRaycaster>();
+    BuildInputScene();
     source->State().touchSupported = true;
     kxtest::Frame();  // the module is chosen in the first frame and processes from the next
   }
@@ -91,21 +72,6 @@ class WidgetTest : public kxtest::EngineTest {
     return n;
   }
 
-  // An image covering the screen rectangle (x, y, w, h) relative to its parent's lower-left
-  // corner; later boxes are drawn in front of earlier ones.
-  GameObject* Box(const char* name, float x, float y, float w, float h, engine::Transform* parent = nullptr) {
-    GameObject* go = GameObject::Create(name);
-    engine::RectTransform* rt = engine::RectTransform::Require(go);
-    rt->SetParent(parent != nullptr ? parent : canvas->GetTransform(), false);
-    rt->SetAnchorMin({0, 0});
-    rt->SetAnchorMax({0, 0});
-    rt->SetPivot({0, 0});
-    rt->SetSizeDelta({w, h});
-    rt->SetAnchoredPosition({x, y});
-    go->AddComponent<engine::Image>();
-    return go;
-  }
-
   void TouchFrame(std::vector<Touch> touches) {
     source->SetTouches(std::move(touches));
     kxtest::Frame();
@@ -129,10 +95,6 @@ class WidgetTest : public kxtest::EngineTest {
   }
 
   static constexpr int kClickSound = 1001;
-  std::shared_ptr<engine::ScriptedInputSource> source;
-  engine::EventSystem* system = nullptr;
-  kx::CustomInputModule* module = nullptr;
-  engine::Canvas* canvas = nullptr;
 };
 
 }  // namespace widgettest
