@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "ScrollTestSupport.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/ui/Text.h"
+#include "support/DemoBundle.h"
 #include "ui/ScrollPage.h"
 #include "ui/UIVerticalList.h"
-#include "vfs/PhysFS.h"
 
 namespace {
 
@@ -26,14 +25,7 @@ class DemoScrollPanelTest : public scrolltest::ScrollTest {
 #ifndef KX_DEMO_CONTENT_ZIP
     GTEST_SKIP() << "the demo package is built with the tools (KX_BUILD_APP)";
 #else
-    const std::string zip = KX_DEMO_CONTENT_ZIP;
-    ASSERT_TRUE(std::filesystem::is_regular_file(zip)) << zip;
-    kx::PhysFS::Initialize();
-    ASSERT_TRUE(kx::PhysFS::AddToSearchPath(zip, false, 0, 0, "main"));
-    std::string real;
-    std::uint64_t offset = 0;
-    ASSERT_EQ(kx::PhysFS::GetDirectFile("ui.bundle", real, offset), kx::PhysFSFileState::DirectAccess);
-    bundle = engine::AssetBundle::LoadFromFile(real, 0, offset);
+    bundle = kxtest::OpenDemoBundle(KX_DEMO_CONTENT_ZIP, "ui.bundle");
     ASSERT_NE(bundle, nullptr);
     auto* templ = bundle->LoadAsset<engine::GameObject>("ui/scrolls.template");
     ASSERT_NE(templ, nullptr);
@@ -41,8 +33,7 @@ class DemoScrollPanelTest : public scrolltest::ScrollTest {
 #endif
   }
   void TearDown() override {
-    if (bundle != nullptr) bundle->Unload(true);
-    kx::PhysFS::Deinitialize();
+    kxtest::CloseDemoBundle(bundle);
     ScrollTest::TearDown();
   }
   engine::AssetBundle* bundle = nullptr;

@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "WidgetTestSupport.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/Transform.h"
 #include "script/binding/LuaEnv.h"
+#include "support/DemoBundle.h"
 #include "ui/UIButtonPress.h"
 #include "ui/UIToggle.h"
 #include "ui/UIToggleGroup.h"
-#include "vfs/PhysFS.h"
 
 namespace {
 
@@ -27,20 +26,12 @@ class DemoWidgetPanelTest : public widgettest::WidgetTest {
 #ifndef KX_DEMO_CONTENT_ZIP
     GTEST_SKIP() << "the demo package is built with the tools (KX_BUILD_APP)";
 #else
-    const std::string zip = KX_DEMO_CONTENT_ZIP;
-    ASSERT_TRUE(std::filesystem::is_regular_file(zip)) << zip;
-    kx::PhysFS::Initialize();
-    ASSERT_TRUE(kx::PhysFS::AddToSearchPath(zip, false, 0, 0, "main"));
-    std::string real;
-    std::uint64_t offset = 0;
-    ASSERT_EQ(kx::PhysFS::GetDirectFile("ui.bundle", real, offset), kx::PhysFSFileState::DirectAccess);
-    bundle = engine::AssetBundle::LoadFromFile(real, 0, offset);
+    bundle = kxtest::OpenDemoBundle(KX_DEMO_CONTENT_ZIP, "ui.bundle");
     ASSERT_NE(bundle, nullptr);
 #endif
   }
   void TearDown() override {
-    if (bundle != nullptr) bundle->Unload(true);
-    kx::PhysFS::Deinitialize();
+    kxtest::CloseDemoBundle(bundle);
     WidgetTest::TearDown();
   }
   engine::AssetBundle* bundle = nullptr;

@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "EntityTestSupport.h"
 #include "engine/assets/AssetBundle.h"
-#include "vfs/PhysFS.h"
+#include "support/DemoBundle.h"
 
 namespace {
 
@@ -23,20 +22,12 @@ class DemoEntityTest : public EntityTest {
 #ifndef KX_DEMO_CONTENT_ZIP
     GTEST_SKIP() << "the demo package is built with the tools (KX_BUILD_APP)";
 #else
-    const std::string zip = KX_DEMO_CONTENT_ZIP;
-    ASSERT_TRUE(std::filesystem::is_regular_file(zip)) << zip;
-    kx::PhysFS::Initialize();
-    ASSERT_TRUE(kx::PhysFS::AddToSearchPath(zip, false, 0, 0, "main"));
-    std::string real;
-    std::uint64_t offset = 0;
-    ASSERT_EQ(kx::PhysFS::GetDirectFile("entities.bundle", real, offset), kx::PhysFSFileState::DirectAccess);
-    bundle = engine::AssetBundle::LoadFromFile(real, 0, offset);
+    bundle = kxtest::OpenDemoBundle(KX_DEMO_CONTENT_ZIP, "entities.bundle");
     ASSERT_NE(bundle, nullptr);
 #endif
   }
   void TearDown() override {
-    if (bundle != nullptr) bundle->Unload(true);
-    kx::PhysFS::Deinitialize();
+    kxtest::CloseDemoBundle(bundle);
     EntityTest::TearDown();
   }
   engine::AssetBundle* bundle = nullptr;
