@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "launch/LaunchTestSupport.h"
 #include "launch/PatchDownload.h"
+#include "support/HttpTestServer.h"
 #include "support/NginxServer.h"
 
 namespace {
@@ -249,21 +250,16 @@ class PatchFaultTest : public PatchDownloadTest {
   void SetUp() override {
     PatchDownloadTest::SetUp();
     bytes = ContentBytes(600'000, 8);
-    m_server.Get("/p/1.pkg", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-    m_server.set_keep_alive_timeout(1);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(m_port, 0);
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    ASSERT_TRUE(kxtest::WaitUntil([this] { return m_server.is_running(); }));
+    m_http.Server().Get("/p/1.pkg", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
+    ASSERT_TRUE(m_http.Start());
   }
   void TearDown() override {
     engine::Stopwatch::ResetTickSource();
     m_release = true;
-    m_server.stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_http.Stop();
     PatchDownloadTest::TearDown();
   }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/p"; }
+  std::string Base() const { return m_http.Url("/p"); }
   std::vector<std::string> Seen() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_seen;
@@ -326,13 +322,11 @@ class PatchFaultTest : public PatchDownloadTest {
   std::vector<std::uint8_t> bytes;
   std::atomic<Mode> mode{Mode::Good};
   std::atomic<int> m_gets{0};
-  httplib::Server m_server;
-  std::thread m_thread;
+  kxtest::HttpTestServer m_http;
   std::atomic<bool> m_release{false};
   std::atomic<bool> m_stalling{false};
   std::mutex m_mutex;
   std::vector<std::string> m_seen;
-  int m_port = 0;
 };
 
 TEST_F(PatchFaultTest, WrongAnswersAreNeverWrittenAndTheNextGetResumes) {

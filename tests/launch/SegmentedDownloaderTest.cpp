@@ -19,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "launch/LaunchTestSupport.h"
 #include "launch/SegmentedDownloader.h"
+#include "support/HttpTestServer.h"
 #include "support/NginxServer.h"
 
 namespace {
@@ -290,21 +291,16 @@ class FaultServerTest : public DownloaderTest {
   void SetUp() override {
     DownloaderTest::SetUp();
     bytes = ContentBytes(2 * kSeg + 100, 5);
-    m_server.Get("/f", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-    m_server.set_keep_alive_timeout(1);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(m_port, 0);
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    ASSERT_TRUE(kxtest::WaitUntil([this] { return m_server.is_running(); }));
+    m_http.Server().Get("/f", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
+    ASSERT_TRUE(m_http.Start());
   }
   void TearDown() override {
     engine::Stopwatch::ResetTickSource();
     m_release = true;
-    m_server.stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_http.Stop();
     DownloaderTest::TearDown();
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/f"; }
+  std::string Url() const { return m_http.Url("/f"); }
   std::vector<std::string> Seen() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_seen;
@@ -366,14 +362,12 @@ class FaultServerTest : public DownloaderTest {
 
   std::vector<std::uint8_t> bytes;
   std::atomic<Mode> mode{Mode::Good};
-  httplib::Server m_server;
-  std::thread m_thread;
+  kxtest::HttpTestServer m_http;
   std::atomic<bool> m_release{false};
   std::atomic<bool> m_corrupted{false};
   std::atomic<bool> m_dropped{false};
   std::mutex m_mutex;
   std::vector<std::string> m_seen;
-  int m_port = 0;
 };
 
 TEST_F(FaultServerTest, AnswersThatAreNotTheRangeAskedForAreNeverWritten) {

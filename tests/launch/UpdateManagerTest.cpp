@@ -26,6 +26,7 @@
 #include "launch/SegmentedDownloader.h"
 #include "native/zip/ZipWriter.h"
 #include "resources/ResourceManager.h"
+#include "support/HttpTestServer.h"
 #include "support/NginxServer.h"
 #include "vfs/PhysFS.h"
 
@@ -537,20 +538,16 @@ class FaultNode {
   enum class Mode { Portal, NotFound, ServerError, WrongBytes };
 
   FaultNode(Mode mode, std::vector<std::uint8_t> bytes) : m_mode(mode), m_bytes(std::move(bytes)) {
-    m_server.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+    m_http.Server().Get(".*", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("Connection", "close");  // so that stopping never waits out a kept connection
       Answer(res);
     });
-    m_server.set_keep_alive_timeout(1);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    kxtest::WaitUntil([this] { return m_server.is_running(); });
+    m_http.Start();
   }
   ~FaultNode() {
-    m_server.stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_http.Stop();
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+  std::string Url(const std::string& path) const { return m_http.Url(path); }
 
  private:
   void Answer(httplib::Response& res) {
@@ -580,9 +577,7 @@ class FaultNode {
 
   Mode m_mode;
   std::vector<std::uint8_t> m_bytes;
-  httplib::Server m_server;
-  std::thread m_thread;
-  int m_port = 0;
+  kxtest::HttpTestServer m_http;
 };
 
 }  // namespace

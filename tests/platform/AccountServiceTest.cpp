@@ -18,6 +18,7 @@
 #include "launch/AppConfigManager.h"
 #include "platform/DeviceInfo.h"
 #include "SdkTestSupport.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr const char* kT = "1700000000123";
 class AccountServer {
  public:
   AccountServer() {
-    m_server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    m_http.Server().Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_targets.push_back(req.target);
       m_params.push_back(req.params);
@@ -49,15 +50,10 @@ class AccountServer {
       res.status = it->second.first;
       res.set_content(it->second.second, "application/json");
     });
-    m_server.set_keep_alive_timeout(1);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    m_ready = m_http.Start();
   }
-  ~AccountServer() {
-    m_server.stop();
-    if (m_thread.joinable()) m_thread.join();
-  }
-  bool Ready() const { return m_port > 0 && kxtest::WaitUntil([this] { return m_server.is_running(); }); }
+  ~AccountServer() { m_http.Stop(); }
+  bool Ready() const { return m_ready; }
 
   void Page(const std::string& path, int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -76,16 +72,15 @@ class AccountServer {
     m_targets.clear();
     m_params.clear();
   }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+  std::string Host() const { return m_http.Host(); }
 
  private:
-  httplib::Server m_server;
-  std::thread m_thread;
+  kxtest::HttpTestServer m_http;
+  bool m_ready = false;
   std::mutex m_mutex;
   std::map<std::string, std::pair<int, std::string>> m_pages;
   std::vector<std::string> m_targets;
   std::vector<std::multimap<std::string, std::string>> m_params;
-  int m_port = 0;
 };
 
 class AccountServiceTest : public kxtest::SdkTest {

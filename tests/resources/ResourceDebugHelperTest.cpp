@@ -22,6 +22,7 @@
 
 #include "ResourceTestSupport.h"
 #include "engine/core/Application.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ class ResourceDebugSyncTest : public kxtest::ResourceTest {
 
   void SetUp() override {
     kxtest::ResourceTest::SetUp();
-    m_server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    m_http.Server().Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(m_mutex);
       m_requests.push_back(req.path);
       m_ifNoneMatch.push_back(req.get_header_value("If-None-Match"));
@@ -158,19 +159,14 @@ class ResourceDebugSyncTest : public kxtest::ResourceTest {
       res.set_header("ETag", tag);
       res.set_content(found->second.body, "application/octet-stream");
     });
-    m_server.set_keep_alive_timeout(1);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(m_port, 0);
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    ASSERT_TRUE(kxtest::WaitUntil([this] { return m_server.is_running(); }));
+    ASSERT_TRUE(m_http.Start());
     engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
-    ResourceDebugHelper::Initialize("127.0.0.1:" + std::to_string(m_port), true, true);
+    ResourceDebugHelper::Initialize(m_http.Host(), true, true);
     ASSERT_TRUE(ResourceDebugHelper::DebugAssets());
   }
 
   void TearDown() override {
-    m_server.stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_http.Stop();
     kxtest::ResourceTest::TearDown();
   }
 
@@ -191,9 +187,7 @@ class ResourceDebugSyncTest : public kxtest::ResourceTest {
 
   fs::path Assets() const { return fs::path(ResourceDebugHelper::CacheDirAssets()); }
 
-  httplib::Server m_server;
-  std::thread m_thread;
-  int m_port = 0;
+  kxtest::HttpTestServer m_http;
   std::mutex m_mutex;
   std::map<std::string, File> m_files;
   std::vector<std::string> m_requests;
@@ -265,8 +259,7 @@ TEST_F(ResourceDebugSyncTest, EveryFailedAttemptIsLoggedAndTheEarlierCopyIsKeptW
 }
 
 TEST_F(ResourceDebugSyncTest, AnUnreachableServerIsTriedFiveTimesAndThePathStillGiven) {
-  m_server.stop();
-  m_thread.join();
+  m_http.Stop();
   const std::string local = ResourceDebugHelper::SyncAssets("a/b.bin");
   EXPECT_EQ(local, (Assets() / "a/b.bin").string());
   EXPECT_FALSE(fs::exists(local));

@@ -16,6 +16,7 @@
 
 #include "engine/http/WebRequest.h"
 #include "http/HttpTestSupport.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ class WebRequestScriptedTest : public kxtest::EngineTest {
  protected:
   void SetUp() override {
     kxtest::EngineTest::SetUp();
-    m_server.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+    m_http.Server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("hello", "text/plain");
     });
     // Sends a tenth of the announced body, then closes the connection.
-    m_server.Get("/drop", [](const httplib::Request&, httplib::Response& res) {
+    m_http.Server().Get("/drop", [](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(10000, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         if (offset > 0) return false;
         const std::string part(1000, 'x');
@@ -44,12 +45,12 @@ class WebRequestScriptedTest : public kxtest::EngineTest {
       });
     });
     // Answers nothing until the test ends.
-    m_server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+    m_http.Server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
       for (int i = 0; i < 2000 && !m_release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       res.set_content("late", "text/plain");
     });
     // Chunks with pauses between them, each a run of its own index.
-    m_server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    m_http.Server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
         const std::size_t index = offset / kChunkSize;
         if (index == kChunks) {
@@ -63,7 +64,7 @@ class WebRequestScriptedTest : public kxtest::EngineTest {
       });
     });
     // /hop/N redirects to /hop/N-1; /hop/0 is the final answer.
-    m_server.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    m_http.Server().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const int n = std::stoi(req.matches[1]);
       if (n == 0) {
         res.set_header("X-Final", "yes");
@@ -73,28 +74,19 @@ class WebRequestScriptedTest : public kxtest::EngineTest {
       res.set_header("X-Hop", std::to_string(n));
       res.set_redirect("/hop/" + std::to_string(n - 1));
     });
-    // The layer keeps connections for reuse; the server's stop waits for them no longer than this.
-    m_server.set_keep_alive_timeout(1);
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(m_port, 0);
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // stop() before the accept loop runs would be lost, and the join would wait for ever.
-    ASSERT_TRUE(kxtest::WaitUntil([this] { return m_server.is_running(); }));
+    ASSERT_TRUE(m_http.Start());
   }
 
   void TearDown() override {
     m_release = true;
-    m_server.stop();
-    if (m_thread.joinable()) m_thread.join();
+    m_http.Stop();
     kxtest::EngineTest::TearDown();
   }
 
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+  std::string Url(const std::string& path) const { return m_http.Url(path); }
 
-  httplib::Server m_server;
-  std::thread m_thread;
+  kxtest::HttpTestServer m_http;
   std::atomic<bool> m_release{false};
-  int m_port = 0;
 };
 
 TEST_F(WebRequestScriptedTest, ADroppedConnectionIsANetworkErrorWithAStableText) {
@@ -104,7 +96,7 @@ TEST_F(WebRequestScriptedTest, ADroppedConnectionIsANetworkErrorWithAStableText)
     ASSERT_TRUE(RunToEnd(*request));
     EXPECT_TRUE(request->IsNetworkError());
     EXPECT_FALSE(request->Error().empty());
-    EXPECT_EQ(request->Error().find(std::to_string(m_port)), std::string::npos);  // no address or port in it
+    EXPECT_EQ(request->Error().find(std::to_string(m_http.Port())), std::string::npos);  // no address or port in it
     EXPECT_LE(request->DownloadedBytes(), 1000u);
     if (attempt == 0) first = request->Error();
     else EXPECT_EQ(request->Error(), first);
