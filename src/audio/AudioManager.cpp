@@ -72,6 +72,10 @@ bool AudioManager::Initialized() { return State().initialized; }
 int AudioManager::AudioPoolSize() { return State().audioPoolSize; }
 void AudioManager::SetAudioPoolSize(int value) { State().audioPoolSize = std::max(0, value); }
 
+std::string AudioManager::GetBasePath() { return AudioController::Instance()->basePath; }
+
+std::string AudioManager::GetCurrentLanguage() { return AudioController::Instance()->language; }
+
 bool AudioManager::AddBasePath(const std::string& path, const std::string& basepath, bool append) {
   const Result r = native::sound::SoundEngineBinding::AddBasePath(path, basepath, append ? 0u : 1u);
   if (r == Result::Success) return true;

@@ -71,6 +71,9 @@ class AudioManager : public engine::Component {
   static bool Initialized();
   static int AudioPoolSize();
   static void SetAudioPoolSize(int value);  // stores max(0, value)
+  // The controller's: the folder of the banks and the engine's language.
+  static std::string GetBasePath();
+  static std::string GetCurrentLanguage();
 
   // Registers a place where banks are found, with the folder of the banks in it; append false gives
   // the engine flag 1 (a place of the installation), true 0 (a downloaded package). A failure is

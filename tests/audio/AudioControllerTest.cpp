@@ -12,6 +12,7 @@
 
 #include "audio/AudioBankLoader.h"
 #include "audio/AudioController.h"
+#include "audio/AudioManager.h"
 #include "audio/AudioPathGetter.h"
 #include "engine/core/Application.h"
 #include "launch/AppConfig.h"
@@ -203,6 +204,9 @@ TEST_F(AudioControllerTest, SettingsOfTheManagerWinAndARunningEngineOnlyChangesL
   EXPECT_EQ(Sound().Settings().init.defaultPoolSize, 4u * 1024u * 1024u);
   EXPECT_EQ(Sound().CurrentLanguage(), "Chinese");
   EXPECT_FALSE(SoundEngineBinding::IsLogging());
+  // The audio manager answers with what the controller was started with.
+  EXPECT_EQ(kx::AudioManager::GetCurrentLanguage(), "Chinese");
+  EXPECT_EQ(kx::AudioManager::GetBasePath(), settings.basePath);
 
   Sound().ClearCallLog();
   const std::size_t lines = log.Entries().size();
