@@ -10,6 +10,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
+#include "ui/TweenFields.h"
 
 namespace kx::Kestrix {
 
@@ -194,7 +195,23 @@ void KXWeaponTrail::Register() {
       .Field("startColor", &KXWeaponTrail::startColor)
       .Field("endColor", &KXWeaponTrail::endColor)
       .Field("enableGradient", &KXWeaponTrail::enableGradient)
+      .Field("gradientColor", engine::ComponentFieldKind::Custom,
+             [](KXWeaponTrail& self, const engine::FieldValue& v) { self.gradientColor = fields::Gradient(v); })
       .Field("enableUVCurve", &KXWeaponTrail::enableUVCurve)
+      .Field("uvCurve", engine::ComponentFieldKind::Custom,
+             [](KXWeaponTrail& self, const engine::FieldValue& v) { self.uvCurve = fields::Curve(v); })
+      .Field(
+          "time", engine::ComponentFieldKind::Float,
+          [](KXWeaponTrail& self, const engine::FieldValue& v) {
+            self.SetTime(static_cast<float>(engine::detail::FieldNumber(v)));
+          },
+          [](const KXWeaponTrail& self) { return engine::FieldValue(static_cast<double>(self.GetTime())); })
+      .Field(
+          "desiredTime", engine::ComponentFieldKind::Float,
+          [](KXWeaponTrail& self, const engine::FieldValue& v) {
+            self.SetDesiredTime(static_cast<float>(engine::detail::FieldNumber(v)));
+          },
+          [](const KXWeaponTrail& self) { return engine::FieldValue(static_cast<double>(self.GetDesiredTime())); })
       .Field("minDistance", &KXWeaponTrail::minDistance)
       .Field("timeTransitionSpeed", &KXWeaponTrail::timeTransitionSpeed);
 }

@@ -1,5 +1,9 @@
 #include "world/SkyBoxUtil.h"
 
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/render/Renderer.h"
@@ -52,9 +56,34 @@ void SkyBoxUtil::Update() {
 }
 
 void SkyBoxUtil::Register() {
-  engine::ComponentRegistry::Register<SkyBoxUtil>().Field("skyBoxModel", &SkyBoxUtil::skyBoxModel);
+  engine::ComponentRegistry::Register<SkyBoxUtil>()
+      // [{"material": reference}, ...]: the materials looked up by name; one that is not a
+      // material stays an empty entry.
+      .Field("skyBoxContainer", engine::ComponentFieldKind::Custom,
+             [](SkyBoxUtil& self, const engine::FieldValue& v) {
+               std::vector<engine::Ref<engine::Material>> materials;
+               for (const engine::FieldRecordItem& r : engine::detail::FieldRecordList(v)) {
+                 const engine::FieldItem* item = r.Find("material");
+                 engine::Object* const* object = item != nullptr ? std::get_if<engine::Object*>(item) : nullptr;
+                 materials.emplace_back(object != nullptr ? dynamic_cast<engine::Material*>(*object) : nullptr);
+               }
+               self.skyBoxContainer = std::move(materials);
+             })
+      .Field("skyBoxModel", &SkyBoxUtil::skyBoxModel);
 }
 
-void ShaderCongregation::Register() { engine::ComponentRegistry::Register<ShaderCongregation>(); }
+void ShaderCongregation::Register() {
+  engine::ComponentRegistry::Register<ShaderCongregation>()
+      // [{"shader": "name"}, ...]
+      .Field("shaders", engine::ComponentFieldKind::Custom, [](ShaderCongregation& self, const engine::FieldValue& v) {
+        std::vector<std::string> names;
+        for (const engine::FieldRecordItem& r : engine::detail::FieldRecordList(v)) {
+          const engine::FieldItem* item = r.Find("shader");
+          const std::string* name = item != nullptr ? std::get_if<std::string>(item) : nullptr;
+          names.push_back(name != nullptr ? *name : std::string());
+        }
+        self.shaders = std::move(names);
+      });
+}
 
 }  // namespace kx

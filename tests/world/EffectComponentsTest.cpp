@@ -363,6 +363,40 @@ TEST_F(EffectComponentsTest, SkyCrossFadesBetweenConsecutiveNames) {
 }
 
 
+// The sky's materials and the shader names come with the asset, as every other field does.
+TEST_F(EffectComponentsTest, SkyMaterialsAndShaderNamesComeFromTheTemplate) {
+  kx::SkyBoxUtil::Register();
+  kx::ShaderCongregation::Register();
+  auto* day = engine::Object::New<engine::Material>("Skybox");
+  day->SetName("day");
+  auto* night = engine::Object::New<engine::Material>("Skybox");
+  night->SetName("night");
+  const std::string json = R"({"components": [
+      {"class": "SkyBoxUtil", "fields": {"skyBoxContainer": [{"material": {"$asset": "sky/day"}},
+                                                             {"material": {"$asset": "sky/night"}}]}},
+      {"class": "ShaderCongregation", "fields": {"shaders": [{"shader": "Kestrix/Sky"}, {"shader": "Kestrix/Ground"}]}}]})";
+  GameObject* holder = GameObject::Create("holder");
+  holder->SetActive(false);
+  GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+      json, holder->GetTransform(),
+      [&](std::string_view path, const engine::AssetType&) -> engine::Object* {
+        return path == "sky/day" ? day : path == "sky/night" ? night : nullptr;
+      },
+      "sky");
+  ASSERT_NE(templ, nullptr);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
+  GameObject* copy = engine::Object::Instantiate(templ);
+  const auto* util = copy->GetComponent<kx::SkyBoxUtil>();
+  ASSERT_NE(util, nullptr);
+  ASSERT_EQ(util->skyBoxContainer.size(), 2u);
+  EXPECT_EQ(util->skyBoxContainer[0].Get(), day);
+  EXPECT_EQ(util->skyBoxContainer[1].Get(), night);
+  const auto* shaders = copy->GetComponent<kx::ShaderCongregation>();
+  ASSERT_NE(shaders, nullptr);
+  EXPECT_EQ(shaders->shaders, (std::vector<std::string>{"Kestrix/Sky", "Kestrix/Ground"}));
+}
+
+
 TEST_F(EffectComponentsTest, RendererDrawnAfterThePostEffectsThroughTheMainCamera) {
   kx::DisableImageEffect::Register();
   GameObject* glow = GameObject::Create("glow");

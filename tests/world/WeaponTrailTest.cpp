@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "EffectTestSupport.h"
+#include "engine/assets/ObjectTreeLoader.h"
 #include "engine/render/Mesh.h"
 #include "world/KXWeaponTrail.h"
 
@@ -116,6 +119,29 @@ TEST_F(WeaponTrailTest, UvCurveGradientAndWidthAlongTheSectionUp) {
   const Vector3 local = blade->GetTransform()->InverseTransformPoint({2.0f, 1.0f, 0.0f});
   EXPECT_NEAR(mesh->GetVertices()[1].x, local.x, 1e-5f);
   EXPECT_NEAR(mesh->GetVertices()[1].y, local.y, 1e-5f);
+}
+
+// A trail asset gives its gradient, uv curve and lengths with its other fields.
+TEST_F(WeaponTrailTest, TemplateGivesTheGradientTheCurveAndTheLengths) {
+  KXWeaponTrail::Register();
+  const std::string json = R"({"components": [{"class": "Kestrix.KXWeaponTrail", "fields": {
+      "enableGradient": true, "gradientColor": [{"time": 0, "value": [1, 0, 0, 1]}, {"time": 1, "value": [0, 0, 1, 1]}],
+      "enableUVCurve": true, "uvCurve": [{"time": 0, "value": 0}, {"time": 1, "value": 3, "inTangent": 3}],
+      "time": 0.75, "desiredTime": 0.25}}]})";
+  GameObject* holder = GameObject::Create("holder");
+  holder->SetActive(false);
+  GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+      json, holder->GetTransform(), [](std::string_view, const engine::AssetType&) { return nullptr; }, "trail");
+  ASSERT_NE(templ, nullptr);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
+  const auto* loaded = engine::Object::Instantiate(templ)->GetComponent<KXWeaponTrail>();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->enableGradient);
+  EXPECT_NEAR(loaded->gradientColor.Evaluate(0.5f).r, 0.5f, 1e-5f);
+  EXPECT_NEAR(loaded->gradientColor.Evaluate(0.5f).b, 0.5f, 1e-5f);
+  EXPECT_NEAR(loaded->uvCurve.Evaluate(1.0f), 3.0f, 1e-5f);
+  EXPECT_EQ(loaded->GetTime(), 0.75f);
+  EXPECT_EQ(loaded->GetDesiredTime(), 0.25f);
 }
 
 TEST_F(WeaponTrailTest, LengthEasesAndTheStartAndFadeSetTheSpeed) {
