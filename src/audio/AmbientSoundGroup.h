@@ -37,6 +37,8 @@ class AmbientSound : public engine::Component {
   engine::Vector3 positionOffset = engine::Vector3::Zero();
   int eventID = 0;
   std::array<std::uint8_t, 16> valueGuid{};
+
+  static void Register();  // its fields, for the scenes
 };
 
 class AmbientSoundGroup : public engine::Component {
@@ -49,8 +51,16 @@ class AmbientSoundGroup : public engine::Component {
   std::optional<std::vector<std::uint32_t>> eventIDs;
   engine::Ref<AmbientSoundProbeGroup> probeGroup;
 
+  // Most entries a scene may give one group: each is an engine object with its own event.
+  static constexpr std::size_t kMaxEntries = 1024;
+  // Most positions one entry may spread its source over (the engine's position count is 16 bits).
+  static constexpr std::size_t kMaxPositions = 65535;
+
   AmbientSoundGroup() = default;
   AmbientSoundGroup(const AmbientSoundGroup& other);  // the settings only, never the live sources
+
+  // Its fields, for the scenes: see the .cpp for how a scene writes the entries and event ids.
+  static void Register();
 
   // The sources while enabled; a slot stays empty for an entry of an unknown position mode.
   const std::optional<std::vector<AudioSourceRef>>& AudioSrcInstances() const { return m_AudioSrcInstances; }

@@ -7,8 +7,11 @@
 
 #include "audio/AudioManager.h"
 #include "core/Exceptions.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Exceptions.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
+#include "ui/TweenFields.h"
 
 namespace kx {
 
@@ -66,6 +69,22 @@ AmbientSoundProbeGroup::AmbientSoundProbeGroup(const AmbientSoundProbeGroup& oth
       probePositions(other.probePositions),
       autoFullVisibleCountThreshold(other.autoFullVisibleCountThreshold),
       fullVisibleCountThreshold(other.fullVisibleCountThreshold) {}
+
+void AmbientSoundProbeGroup::Register() {
+  engine::ComponentRegistry::Register<AmbientSoundProbeGroup>()
+      .Field("layerMask", &AmbientSoundProbeGroup::layerMask)
+      .Field("probeType", &AmbientSoundProbeGroup::probeType)
+      .Field("probePositions", engine::ComponentFieldKind::Custom,
+             [](AmbientSoundProbeGroup& self, const engine::FieldValue& v) {
+               std::vector<engine::Vector3> positions = fields::Vector3s(v);
+               if (positions.size() > kMaxProbes) {
+                 throw engine::ArgumentException(fmt::format("'probePositions' holds more than {0} probes", kMaxProbes));
+               }
+               self.probePositions = std::move(positions);
+             })
+      .Field("autoFullVisibleCountThreshold", &AmbientSoundProbeGroup::autoFullVisibleCountThreshold)
+      .Field("fullVisibleCountThreshold", &AmbientSoundProbeGroup::fullVisibleCountThreshold);
+}
 
 AmbientSoundProbeGroup* AmbientSoundProbeGroup::HighestVisibilityGroup() { return Shared().highestVisibilityGroup.Get(); }
 AmbientSoundProbeGroup* AmbientSoundProbeGroup::GroupDoingRaycast() { return Shared().groupDoingRaycast.Get(); }

@@ -58,8 +58,14 @@ class AmbientSoundProbeGroup : public engine::Component {
   bool autoFullVisibleCountThreshold = false;  // not used
   int fullVisibleCountThreshold = -1;          // 0 or less: every probe (fixed on enable)
 
+  // Most probe points a scene may give one group; all groups share a few rays a frame.
+  static constexpr std::size_t kMaxProbes = 4096;
+
   AmbientSoundProbeGroup() = default;
   AmbientSoundProbeGroup(const AmbientSoundProbeGroup& other);
+
+  // Its fields, for the scenes; probePositions as [{"value": [x, y, z]}, ...].
+  static void Register();
 
   void AddAudioSources(const std::vector<AudioSourceRef>& audioSources);
   void RemoveAudioSources(const std::vector<AudioSourceRef>& audioSources);

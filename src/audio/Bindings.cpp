@@ -1,9 +1,12 @@
 // The audio layer as scripts use it: the sound manager facade, all static. The audio manager, its
-// sources and the ambient components are not script-visible.
+// sources and the ambient components are not script-visible; the scene components are registered
+// here with their fields.
 
 #include <cstdint>
 #include <string>
 
+#include "audio/AmbientSoundGroup.h"
+#include "audio/AmbientSoundProbeGroup.h"
 #include "audio/SoundKitManager.h"
 #include "engine/core/GameObject.h"
 #include "script/binding/Bind.h"
@@ -49,6 +52,13 @@ void BindSoundKit(lua::Binder& binder) {
 
 }  // namespace
 
-void RegisterAudioBindings(lua::Binder& binder) { BindSoundKit(binder); }
+void RegisterAudioBindings(lua::Binder& binder) {
+  // Scenes place these by class name, so the component registry must know them.
+  AmbientSound::Register();
+  AmbientSoundProbeGroup::Register();
+  AmbientSoundGroup::Register();
+  SoundKitInitializerFix::Register();
+  BindSoundKit(binder);
+}
 
 }  // namespace kx

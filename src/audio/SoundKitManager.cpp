@@ -5,6 +5,7 @@
 #include "audio/AudioManager.h"
 #include "audio/SoundKitAPIExport.h"
 #include "core/GameObjectUtil.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "native/sound/Result.h"
 #include "native/sound/SoundEngineBinding.h"
@@ -158,6 +159,8 @@ void SoundKitManager::BreakEvent(std::uint32_t /*playingID*/) {}
 void SoundKitManager::StopEvent(std::uint32_t playingID) { Engine().StopPlayingID(playingID); }
 
 void SoundKitManager::Deinitialize() {}
+
+void SoundKitInitializerFix::Register() { engine::ComponentRegistry::Register<SoundKitInitializerFix>(); }
 
 const std::map<int, std::string>& SoundKitManager::Events() { return State().events; }
 bool SoundKitManager::IsAudio() { return State().isAudio; }

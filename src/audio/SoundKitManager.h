@@ -80,6 +80,8 @@ class SoundKitInitializerFix : public engine::Component {
   KX_COMPONENT(SoundKitInitializerFix)
  public:
   void OnDestroy() override {}
+
+  static void Register();
 };
 
 }  // namespace kx

@@ -1,8 +1,11 @@
 // Ambient sound groups: their sources, banks, prepared media and probe group from enable to
 // disable, and what they do with missing or odd entries.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,9 @@
 #include "audio/AmbientSoundGroup.h"
 #include "audio/AmbientSoundProbeGroup.h"
 #include "audio/AudioManager.h"
+#include "audio/SoundKitManager.h"
+#include "engine/assets/ObjectTreeLoader.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "native/sound/ShortIDGenerator.h"
@@ -103,6 +109,108 @@ TEST_F(AmbientSoundGroupTest, EnabledGroupPlaysOneSourcePerEntryAndStopsThemWhen
   EXPECT_FALSE(BankLoaded("Ambient.bnk"));
   EXPECT_EQ(AudioManager::PooledCount(), 3u);
   EXPECT_EQ(AudioManager::ActiveCount(), 0u);
+}
+
+// A level's scene carries the ambient group, its probe group and the data components by class name.
+TEST_F(AmbientSoundGroupTest, SceneGivesTheGroupItsEntriesEventsBankAndProbeGroup) {
+  AmbientSoundGroup::Register();
+  kx::AmbientSoundProbeGroup::Register();
+  kx::AmbientSound::Register();
+  kx::SoundKitInitializerFix::Register();
+  StartManager();
+  // 3735928559 is beyond what a float holds exactly: event ids are written as records.
+  const std::string json = R"({"components": [{"class": "SoundKitInitializerFix"},
+        {"class": "AmbientSound", "fields": {"positionMode": 2, "eventID": 7, "positionOffset": [0, 1, 0],
+         "valueGuid": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255]}},
+        {"class": "AmbientSoundGroup", "fields": {"soundBankName": "Wind.bnk", "transitionDuration": 0.25,
+         "soundTransforms": [{"positionMode": 0, "position": [0, 0, 5], "rotation": [0, 90, 0]},
+                             {"positionMode": 2, "positionArray": [1, 0, 0, 2, 0, 0],
+                              "rotationArray": [0, 0, 0, 1, 0, 0, 0, 1]}],
+         "eventIDs": [{"id": 3735928559}, {"id": 12}],
+         "probeGroup": {"$ref": "probes", "component": "AmbientSoundProbeGroup"}}}],
+      "children": [{"name": "probes", "components": [{"class": "AmbientSoundProbeGroup", "fields": {
+         "layerMask": 256, "probeType": 1, "fullVisibleCountThreshold": 2,
+         "probePositions": [{"value": [1, 2, 3]}, {"value": [4, 5, 6]}]}}]}]})";
+  holder = engine::GameObject::Create("holder");
+  holder->SetActive(false);
+  log.Clear();
+  engine::GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+      json, holder->GetTransform(), [](std::string_view, const engine::AssetType&) { return nullptr; }, "level");
+  ASSERT_NE(templ, nullptr);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
+  EXPECT_NE(templ->GetComponent<kx::SoundKitInitializerFix>(), nullptr);
+  const auto* data = templ->GetComponent<kx::AmbientSound>();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->positionMode, AmbientSoundPositionMode::Area);
+  EXPECT_EQ(data->eventID, 7);
+  EXPECT_EQ(data->positionOffset, Vector3(0, 1, 0));
+  EXPECT_EQ(data->valueGuid[15], 255);
+  const auto* probes = templ->GetTransform()->Find("probes")->GetGameObject()->GetComponent<kx::AmbientSoundProbeGroup>();
+  ASSERT_NE(probes, nullptr);
+  EXPECT_EQ(probes->layerMask, 256);
+  EXPECT_EQ(probes->probeType, kx::AmbientSoundProbeType::Occlusion);
+  EXPECT_EQ(probes->fullVisibleCountThreshold, 2);
+  EXPECT_EQ(probes->probePositions, (std::vector<Vector3>{Vector3(1, 2, 3), Vector3(4, 5, 6)}));
+
+  // Placed in the level, the copy plays its entries on its own probe group.
+  engine::GameObject* level = engine::Object::Instantiate(templ);
+  auto* group = level->GetComponent<AmbientSoundGroup>();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->AudioSrcInstances().has_value());
+  const std::vector<kx::AudioSourceRef> sources = *group->AudioSrcInstances();
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_TRUE(BankLoaded("Wind.bnk"));
+  EXPECT_EQ(Sound().GameObject(sources[0]->ID())->transform.position, Vector3(0, 0, 5));
+  EXPECT_EQ(Sound().GameObject(sources[1]->ID())->positions.size(), 2u);
+  EXPECT_EQ(Sound().GameObject(sources[1]->ID())->multiPositionType, native::sound::MultiPositionType::MultiDirections);
+  std::vector<std::uint32_t> posted;
+  for (const auto& [id, instance] : Sound().PlayingInstances()) posted.push_back(instance.eventID);
+  std::sort(posted.begin(), posted.end());
+  EXPECT_EQ(posted, (std::vector<std::uint32_t>{12u, 3735928559u}));
+  const auto* ownProbes = level->GetTransform()->Find("probes")->GetGameObject()->GetComponent<kx::AmbientSoundProbeGroup>();
+  EXPECT_EQ(group->RegisteredProbeGroup(), ownProbes);
+  EXPECT_EQ(ownProbes->AudioSources(), sources);
+}
+
+// A list that does not fit is refused whole, with a warning naming the field; the field keeps its value.
+TEST_F(AmbientSoundGroupTest, SceneListsThatDoNotFitAreWarnedAndLeaveTheFieldAsItWas) {
+  AmbientSoundGroup::Register();
+  kx::AmbientSoundProbeGroup::Register();
+  std::string tooMany = "[";
+  for (std::size_t i = 0; i <= kx::AmbientSoundProbeGroup::kMaxProbes; ++i) tooMany += std::string(i ? "," : "") + R"({"value": [0, 0, 0]})";
+  tooMany += "]";
+  struct Case {
+    const char* name;
+    std::string klass;
+    std::string field;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"rotations not in fours", "AmbientSoundGroup", "soundTransforms", R"([{"positionMode": 1, "rotationArray": [0, 0, 1]}])"},
+      {"positions not in threes", "AmbientSoundGroup", "soundTransforms", R"([{"positionMode": 1, "positionArray": [1, 2]}])"},
+      {"an event id that is no number", "AmbientSoundGroup", "eventIDs", R"([{"id": 12}, {"name": "wind"}])"},
+      {"a negative event id", "AmbientSoundGroup", "eventIDs", R"([{"id": -3}])"},
+      {"a plain number list", "AmbientSoundGroup", "eventIDs", R"([12, 13])"},
+      {"too many probes", "AmbientSoundProbeGroup", "probePositions", tooMany},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    const std::string json =
+        R"({"components": [{"class": ")" + c.klass + R"(", "fields": {")" + c.field + R"(": )" + c.value + "}}]}";
+    engine::GameObject* parent = engine::GameObject::Create("holder");
+    parent->SetActive(false);
+    engine::GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+        json, parent->GetTransform(), [](std::string_view, const engine::AssetType&) { return nullptr; }, "level");
+    ASSERT_NE(templ, nullptr);
+    EXPECT_EQ(log.Count(engine::LogType::Warning, c.field), 1);
+    if (const auto* group = templ->GetComponent<AmbientSoundGroup>()) {
+      EXPECT_FALSE(group->soundTransforms.has_value());
+      EXPECT_FALSE(group->eventIDs.has_value());
+    } else {
+      EXPECT_TRUE(templ->GetComponent<kx::AmbientSoundProbeGroup>()->probePositions.empty());
+    }
+  }
 }
 
 TEST_F(AmbientSoundGroupTest, MissingOrMismatchedArraysCreateNothingAndLoadNoBank) {
