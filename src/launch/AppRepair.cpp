@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "core/SingletonRegistry.h"
+#include "audio/SoundKitManager.h"
 #include "engine/core/ComponentRegistry.h"
 #include "launch/AppConfigManager.h"
 #include "launch/SafeFiles.h"
+#include "launch/UpdateManager.h"
 #include "resources/ResourceManager.h"
 
 namespace kx {
@@ -19,16 +20,6 @@ void RemoveFolder(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string>& AppRepair::UpdatedPackagePaths() {
-  static std::vector<std::string> paths;
-  static const bool registered = [] {
-    SingletonRegistry::Register([] { UpdatedPackagePaths().clear(); });
-    return true;
-  }();
-  (void)registered;
-  return paths;
-}
-
 std::string AppRepair::PatchesVersionFolder() { return AppConfigManager::BuildPatchesCacheAppVersionHomePath(); }
 
 std::string AppRepair::GameCacheFolder() { return AppConfigManager::BuildGameCacheHomePath(); }
@@ -39,11 +30,15 @@ void AppRepair::RepairAll() {
 }
 
 void AppRepair::RemovePatchesPath() {
-  // The sound manager's deinitialisation comes first; the sound layer has nothing to release yet.
+  SoundKitManager::Deinitialize();
   const std::string folder = PatchesVersionFolder();
   if (!std::filesystem::exists(folder)) return;
-  // Unmount before deleting, so no mounted package points into a deleted folder.
-  for (const std::string& path : UpdatedPackagePaths()) ResourceManager::Unmount(path, "");
+  // Unmount before deleting, so no mounted package points into a deleted folder. A copy: the list
+  // is the update's and changes with its next run.
+  const std::vector<ResPkgPtr> packages = UpdateManager::respkgs();
+  for (const ResPkgPtr& package : packages) {
+    if (package != nullptr) ResourceManager::Unmount(package->Path, "");
+  }
   SafeRemoveTree(folder);
 }
 

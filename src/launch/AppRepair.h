@@ -25,8 +25,9 @@ class AppRepair : public engine::ScriptComponent, public IServerlistListener {
   // RemovePatchesPath, then RemoveGameCachePath. File-system errors reach the caller.
   static void RepairAll();
   static void RepairPatches() { RemovePatchesPath(); }
-  // When the running version's patch folder (persistent/appcache/patches/<version>/) exists:
-  // unmounts every package of the last update's list from the file system, then deletes the folder.
+  // The sound manager's Deinitialize first; then, when the running version's patch folder
+  // (persistent/appcache/patches/<version>/) exists: unmounts every package of the update's last
+  // package list (UpdateManager::respkgs) from the file system and deletes the folder.
   static void RemovePatchesPath();
   // persistent/gamecache/ with its content, when it exists.
   static void RemoveGameCachePath();
@@ -46,9 +47,6 @@ class AppRepair : public engine::ScriptComponent, public IServerlistListener {
   void OnDownloadServerlistNoUpdate() override;
 
   static void Register();
-
-  // The package paths the last update mounted (the update manager fills it).
-  static std::vector<std::string>& UpdatedPackagePaths();
 
   static std::string PatchesVersionFolder();
   static std::string GameCacheFolder();

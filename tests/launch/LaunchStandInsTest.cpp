@@ -19,16 +19,13 @@
 #include "launch/AppConfig.h"
 #include "launch/AppRepair.h"
 #include "launch/DefaultStartup.h"
-#include "native/zip/ZipWriter.h"
 #include "platform/DeviceInfo.h"
 #include "platform/FQPerf.h"
 #include "platform/SDKProxyManager.h"
 #include "platform/SafeAreaHelper.h"
 #include "platform/ScreenCapruerUtil.h"
-#include "resources/ResourceManager.h"
 #include "script/LuaLauncher.h"
 #include "support/TestSupport.h"
-#include "vfs/PhysFS.h"
 
 namespace {
 
@@ -77,25 +74,13 @@ TEST_F(LaunchTest, AppConfigInstanceIsACopyAndNamesItsLanguages) {
 TEST_F(LaunchTest, RepairAllDeletesTheVersionsPatchesAndTheGameCacheButNotTheUserCache) {
   engine::Application::SetVersion("1.2.3");
   const fs::path persistent = engine::Application::PersistentDataPath();
-  const std::string patch = (persistent / "appcache/patches/1.2.3/patches/p1.zip").string();
-  fs::create_directories(fs::path(patch).parent_path());
-  native::zip::ZipWriter zip;
-  zip.AddStored("patched.txt", "new");
-  ASSERT_TRUE(zip.WriteToFile(patch));
+  // (The unmounting of an update's packages is tested after a real update, in LauncherTest.)
+  Touch(persistent / "appcache/patches/1.2.3/patches/p1.pkg");
   Touch(persistent / "appcache/patches/1.0.0/old.zip");
   Touch(persistent / "appcache/usercache/cache.json");
   Touch(persistent / "gamecache/activecache/a.pkg");
-  kx::AppRepair::UpdatedPackagePaths() = {patch};
-  // The patch is mounted, as the update road leaves it.
-  kx::PhysFS::Initialize();
-  const std::vector<std::string> before = kx::PhysFS::GetSearchPath();
-  ASSERT_TRUE(kx::ResourceManager::Mount(patch, 0, 0, ""));
-  ASSERT_TRUE(kx::PhysFS::Exists("patched.txt"));
 
   kx::AppRepair::RepairAll();
-  EXPECT_EQ(kx::PhysFS::GetSearchPath(), before);
-  EXPECT_FALSE(kx::PhysFS::Exists("patched.txt"));
-  kx::PhysFS::Deinitialize();
   EXPECT_FALSE(fs::exists(persistent / "appcache/patches/1.2.3"));
   EXPECT_FALSE(fs::exists(persistent / "gamecache"));
   EXPECT_TRUE(fs::exists(persistent / "appcache/patches/1.0.0/old.zip"));

@@ -34,6 +34,7 @@
 #include "engine/ui/ToggleGroup.h"
 #include "launch/AppConfig.h"
 #include "launch/AppConfigManager.h"
+#include "launch/AppRepair.h"
 #include "launch/ClientConfig.h"
 #include "launch/Collections.h"
 #include "launch/CollectionManager.h"
@@ -348,6 +349,18 @@ TEST_F(LauncherTest, FirstStartDownloadsMountsPatchesOverMainPackagesAndEntersTh
   EXPECT_FALSE(DefaultStartup::m_isEnterGame);
   EXPECT_EQ(UpdateManager::GetInstance(), nullptr);
   EXPECT_EQ(kx::AppConfigManager::GetInstance(), nullptr);
+
+  // A repair after the launcher is gone takes every package of the update out of the file system
+  // before it deletes the version's folder, so nothing mounted points into deleted files.
+  const std::string versionFolder = kx::AppConfigManager::BuildPatchesCacheAppVersionHomePath();
+  ASSERT_TRUE(fs::exists(UpdateManager::PatchesHomePath + "0_1.pkg"));
+  kx::AppRepair::RepairAll();
+  for (const std::string& mounted : kx::PhysFS::GetSearchPath()) {
+    EXPECT_NE(mounted.rfind(versionFolder, 0), 0u) << mounted;
+  }
+  EXPECT_FALSE(kx::PhysFS::Exists(kxtest::kMarker));
+  EXPECT_FALSE(fs::exists(versionFolder));
+  EXPECT_TRUE(kx::PhysFS::Exists("serverlist.txt"));  // the user cache stays
 }
 
 TEST_F(LauncherTest, ChoosingTheOtherNodeRestartsTheUpdateThereWithOneReport) {
