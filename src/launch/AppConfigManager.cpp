@@ -198,6 +198,16 @@ std::string AppConfigManager::BuildRemoteConfigUrl() {
                      m_sChannelCode + "/1/clientConf.pkg?v=" + std::to_string(engine::Date::UnixMillisecondsNow()));
 }
 
+std::string AppConfigManager::BuildBulletinUrl() {
+  const AppConfig* config = AppConfig::Instance();
+  const std::shared_ptr<ClientConfig>& record = RemoteRecord();
+  const std::string domain = record ? record->domain_dyn_conf : std::string();
+  const std::string version = record ? record->version_bulletin : std::string();
+  return FixProtocol(domain + "/GameConfig/" + (config != nullptr ? config->ProductCode : std::string()) +
+                     "/bulletin/" + m_sChannelCode + "_" + (config != nullptr ? config->DefaultLanguage : std::string()) +
+                     ".html?v=" + version);
+}
+
 std::optional<std::string> AppConfigManager::ReadRemoteClientCfgZipText(const std::string& data) {
   const std::string pending = PendingClientConfigPath();
   bool mounted = false;

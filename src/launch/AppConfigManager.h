@@ -97,6 +97,10 @@ class AppConfigManager : public engine::ScriptComponent, public engine::IMessage
   // FixProtocol(next domain + "/version/" + product + "/client/" + channel + "/1/clientConf.pkg?v="
   // + now in ms); moves the domain rotation on.
   static std::string BuildRemoteConfigUrl();
+  // FixProtocol(domain_dyn_conf + "/GameConfig/" + product + "/bulletin/" + channel + "_" + language
+  // + ".html?v=" + version_bulletin), for the scripts that open the bulletin page; the record's
+  // parts are empty before a client configuration was loaded.
+  static std::string BuildBulletinUrl();
   // The loaded record; null before the first success. It stays for the process.
   static const std::shared_ptr<ClientConfig>& GetClientConfig();
   static void SetClientConfig(std::shared_ptr<ClientConfig> config);

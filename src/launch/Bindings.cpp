@@ -142,6 +142,7 @@ void RegisterLaunchBindings(lua::Binder& binder) {
       .StaticMethod("DoShowBulletin", &M::DoShowBulletin)
       .StaticMethod("CanShowBulletin", &M::CanShowBulletin)
       .StaticMethod("BuildRemoteConfigUrl", &M::BuildRemoteConfigUrl)
+      .StaticMethod("BuildBulletinUrl", &M::BuildBulletinUrl)
       .StaticMethod("GetResNotifySize", &M::GetResNotifySize)
       .StaticMethod("GetIsAllowReportStart", &M::GetIsAllowReportStart)
       .StaticMethod("GetIsAllowReportPatch", &M::GetIsAllowReportPatch)

@@ -17,6 +17,7 @@
 #include "launch/AppCacheConfig.h"
 #include "launch/AppConfig.h"
 #include "launch/AppConfigManager.h"
+#include "launch/ClientConfig.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -129,6 +130,33 @@ TEST_F(AppConfigTest, FixProtocolReplacesOnlyALowerCasePrefix) {
     AppConfigManager::m_bUseHttps = c.https;
     EXPECT_EQ(AppConfigManager::FixProtocol(c.in), c.out) << c.in << " https " << c.https;
   }
+}
+
+TEST_F(AppConfigTest, TheBulletinAddressJoinsTheRecordProductChannelAndLanguage) {
+  AppConfig config;
+  config.ProductCode = "kx_product";
+  config.DefaultLanguage = "en";
+  AppConfig::SetInstance(&config);
+  AppConfigManager::Initialize();
+  AppConfigManager::m_sChannelCode = "ch1";
+  const struct {
+    bool https;
+    const char* domain;
+    const char* url;
+  } cases[] = {
+      {false, "https://dyn.test", "http://dyn.test/GameConfig/kx_product/bulletin/ch1_en.html?v=7"},
+      {true, "dyn.test", "https://dyn.test/GameConfig/kx_product/bulletin/ch1_en.html?v=7"},
+  };
+  for (const auto& c : cases) {
+    AppConfigManager::m_bUseHttps = c.https;
+    AppConfigManager::SetClientConfig(kx::ClientConfig::FromJson(std::string(R"({"domain_dyn_conf":")") + c.domain +
+                                                                 R"(","version_bulletin":"7"})"));
+    EXPECT_EQ(AppConfigManager::BuildBulletinUrl(), c.url) << c.domain;
+  }
+  // Before any client configuration the record's parts are empty.
+  AppConfigManager::SetClientConfig(nullptr);
+  EXPECT_EQ(AppConfigManager::BuildBulletinUrl(), "https:///GameConfig/kx_product/bulletin/ch1_en.html?v=");
+  AppConfig::SetInstance(nullptr);
 }
 
 TEST_F(AppConfigTest, DomainsRotateFromNoneThroughEachInTurn) {

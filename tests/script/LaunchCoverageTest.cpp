@@ -80,6 +80,7 @@ const kxtest::Exposed kRows[] = {
     {"AppConfigManager", "DoShowBulletin", kStatic},
     {"AppConfigManager", "CanShowBulletin", kStatic},
     {"AppConfigManager", "BuildRemoteConfigUrl", kStatic},
+    {"AppConfigManager", "BuildBulletinUrl", kStatic},
     {"AppConfigManager", "GetResNotifySize", kStatic},
     {"AppConfigManager", "GetIsAllowReportStart", kStatic},
     {"AppConfigManager", "GetIsAllowReportPatch", kStatic},
