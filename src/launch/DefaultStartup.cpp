@@ -758,10 +758,10 @@ void DefaultStartup::WebViewLoadComplete(native::webview::PageView& webView, boo
 // ---- the socket error
 
 void DefaultStartup::ShowSocketError(const std::string& err_msg) {
-  engine::GameObject* dialog = socketErrorDialog.Get();
-  if (dialog == nullptr) return;
+  if (!socketErrorDialog) return;
   SetText(socketErrorText, err_msg);
-  dialog->SetActive(true);
+  // Shown as every dialog is, so whoever watches the launch hears it come as well as go.
+  Show(socketErrorDialog, true);
 }
 
 void DefaultStartup::SureSocketError() {

@@ -119,7 +119,8 @@ class DefaultStartup : public engine::ScriptComponent,
   // One SDK message (JSON); the log line goes through the secret masker.
   void OnMsgFromSDKProxy(const std::string& str);
   // The application-version check against the configuration's update_range ("min-max"). A bound
-  // that is not a version number is logged with the value and answers None.
+  // whose parts are not numbers raises FormatException naming the value (the SDK answer's handler
+  // logs it and the launch stops there).
   UpdateType CheckUpdateVersion();
   // Splits the node list and chooses a node at random; false when there is none.
   bool BuildCDNDialog();

@@ -37,6 +37,7 @@
 #include "launch/AppRepair.h"
 #include "launch/ClientConfig.h"
 #include "launch/Collections.h"
+#include "launch/LaunchObserver.h"
 #include "launch/CollectionManager.h"
 #include "launch/ServerlistManager.h"
 #include "launch/StartupLanguageManager.h"
@@ -792,13 +793,28 @@ TEST_F(LauncherReactionsTest, TheBulletinPageViewFollowsItsFrameAndShowsAfterIts
 }
 
 TEST_F(LauncherReactionsTest, SocketErrorDialogAndItsConfirmation) {
+  // The launch's watcher hears the dialog come and go, its text filled when it comes.
+  struct Watcher : kx::ILaunchObserver {
+    void OnLaunchStep(int) override {}
+    void OnLaunchPanel(const GameObject& panel, bool shown) override {
+      panels.push_back(panel.GetName() + (shown ? " shown: " : " hidden: ") + text->GetText());
+    }
+    void OnLaunchProgress(int, const std::string&, std::int64_t, std::int64_t, std::int64_t) override {}
+    const engine::Text* text = nullptr;
+    std::vector<std::string> panels;
+  } watcher;
+  watcher.text = s->socketErrorText.Get();
+  kx::LaunchObserver::Current = &watcher;
   s->ShowSocketError("connection lost");
   EXPECT_TRUE(scene.Dialog("socketErrorDialog")->IsActiveSelf());
   EXPECT_EQ(s->socketErrorText->GetText(), "connection lost");
   s->SureSocketError();
+  kx::LaunchObserver::Current = nullptr;
   EXPECT_FALSE(scene.Dialog("socketErrorDialog")->IsActiveSelf());
   EXPECT_EQ(kx::LuaLauncher::ChangeAccountType, 1);
   kx::LuaLauncher::ChangeAccountType = 0;
+  EXPECT_EQ(watcher.panels, (std::vector<std::string>{"socketErrorDialog shown: connection lost",
+                                                      "socketErrorDialog hidden: connection lost"}));
 }
 
 }  // namespace
