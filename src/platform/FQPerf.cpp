@@ -71,28 +71,28 @@ void AddText(std::string name, std::string_view json) {
 
 }  // namespace
 
-const engine::FieldTable<PerfAndroid>& PerfAndroid::Fields() {
-  static const auto table = engine::FieldTable<PerfAndroid>()
-                                .Add("cpu", &PerfAndroid::cpu)
-                                .Add("gpu", &PerfAndroid::gpu)
-                                .Add("memory", &PerfAndroid::memory)
-                                .Add("screen", &PerfAndroid::screen);
+const engine::FieldTable<Android>& Android::Fields() {
+  static const auto table = engine::FieldTable<Android>()
+                                .Add("cpu", &Android::cpu)
+                                .Add("gpu", &Android::gpu)
+                                .Add("memory", &Android::memory)
+                                .Add("screen", &Android::screen);
   return table;
 }
 
-const engine::FieldTable<PerfIos>& PerfIos::Fields() {
-  static const auto table = engine::FieldTable<PerfIos>()
-                                .Add("ix", &PerfIos::ix)
-                                .Add("i8p", &PerfIos::i8p)
-                                .Add("i8", &PerfIos::i8)
-                                .Add("i7p", &PerfIos::i7p)
-                                .Add("i7", &PerfIos::i7)
-                                .Add("i6p", &PerfIos::i6p)
-                                .Add("i6", &PerfIos::i6)
-                                .Add("i5s", &PerfIos::i5s)
-                                .Add("i5", &PerfIos::i5)
-                                .Add("i5c", &PerfIos::i5c)
-                                .Add("se", &PerfIos::se);
+const engine::FieldTable<Ios>& Ios::Fields() {
+  static const auto table = engine::FieldTable<Ios>()
+                                .Add("ix", &Ios::ix)
+                                .Add("i8p", &Ios::i8p)
+                                .Add("i8", &Ios::i8)
+                                .Add("i7p", &Ios::i7p)
+                                .Add("i7", &Ios::i7)
+                                .Add("i6p", &Ios::i6p)
+                                .Add("i6", &Ios::i6)
+                                .Add("i5s", &Ios::i5s)
+                                .Add("i5", &Ios::i5)
+                                .Add("i5c", &Ios::i5c)
+                                .Add("se", &Ios::se);
   return table;
 }
 
@@ -182,7 +182,7 @@ int FQPerf::CalcScreenScore() const {
 }
 
 int FQPerf::CalcScoreA() const {
-  const PerfAndroid& w = m_configData.android;
+  const Android& w = m_configData.android;
   const int cpu = CalcCpuScore();
   const int gpu = CalcGpuScore();
   const int memory = CalcMemoryScore();

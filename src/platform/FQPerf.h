@@ -21,23 +21,23 @@
 
 namespace kx {
 
-struct PerfAndroid {
+struct Android {
   int cpu = 0;
   int gpu = 0;
   int memory = 0;
   int screen = 0;
-  static const engine::FieldTable<PerfAndroid>& Fields();
+  static const engine::FieldTable<Android>& Fields();
 };
 
 // Per-model scores, kept with the configuration; the scoring does not use them.
-struct PerfIos {
+struct Ios {
   int ix = 0, i8p = 0, i8 = 0, i7p = 0, i7 = 0, i6p = 0, i6 = 0, i5s = 0, i5 = 0, i5c = 0, se = 0;
-  static const engine::FieldTable<PerfIos>& Fields();
+  static const engine::FieldTable<Ios>& Fields();
 };
 
 struct RateConfig {
-  PerfAndroid android;
-  PerfIos ios;
+  Android android;
+  Ios ios;
   std::string version;
   static const engine::FieldTable<RateConfig>& Fields();
 };
