@@ -20,6 +20,8 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSource.h"
 #include "engine/render/Camera.h"
+#include "launch/AppConfigManager.h"
+#include "launch/ClientConfig.h"
 #include "launch/GameLauncher.h"
 #include "script/HostTestSupport.h"
 #include "script/LuaLauncher.h"
@@ -196,6 +198,42 @@ TEST_F(GameLauncherTest, TheUiCameraStaysDarkForItsTimeOrUntilATouch) {
   EXPECT_FALSE(uiCamera->IsEnabled());
   engine::Object::DestroyImmediate(destroyed->GetGameObject());
   EXPECT_TRUE(uiCamera->IsEnabled());
+}
+
+TEST_F(GameLauncherTest, SwitchingTheUiCameraOnAsksForTheBulletinOnlyOnItsScene) {
+  kx::UtilManager::CreateInstance();
+  struct Listener : kx::IClientConfigListener {
+    void OnLoadRemoteAppCfgFailed(const std::string&) override {}
+    void OnLoadRemoteAppCfgSuccess() override {}
+    void OnShowBulletin() override { got.push_back("show"); }
+    void OnShowBulletinEnd() override { got.push_back("end"); }
+    std::vector<std::string> got;
+  } listener;
+  kx::AppConfigManager::Initialize();
+  kx::AppConfigManager::ClientListener = &listener;
+  kx::AppConfigManager::SetClientConfig(
+      kx::ClientConfig::FromJson(R"({"bulletin_date":"2000-01-01 00:00:00_2099-01-01 00:00:00"})"));
+
+  // Elsewhere the camera comes on in the first frame and nothing is asked.
+  auto* elsewhere = engine::GameObject::Create("Control")->AddComponent<ProcessControl>();
+  Frames(1);
+  EXPECT_TRUE(elsewhere->m_isShowUI);
+  EXPECT_TRUE(listener.got.empty());
+
+  // On "scene_012" the same first frame asks the configuration service, which opens the bulletin.
+  engine::SceneManager::RegisterBuiltInScene(ProcessControl::BulletinScene, {});
+  const engine::Scene scene = engine::SceneManager::LoadScene(ProcessControl::BulletinScene, engine::LoadSceneMode::Additive);
+  ASSERT_TRUE(engine::SceneManager::SetActiveScene(scene));
+  auto* control = engine::GameObject::Create("Control")->AddComponent<ProcessControl>();
+  Frames(1);
+  EXPECT_TRUE(uiCamera->IsEnabled());
+  EXPECT_TRUE(control->m_isShowUI);
+  EXPECT_FALSE(control->IsEnabled());
+  EXPECT_EQ(listener.got, (std::vector<std::string>{"show"}));
+  EXPECT_TRUE(kx::AppConfigManager::CanShowBulletin());
+
+  kx::AppConfigManager::ClientListener = nullptr;
+  kx::AppConfigManager::Deinitialize();
 }
 
 TEST_F(GameLauncherTest, WithoutAUiCameraTheControlSwitchesItselfOff) {
