@@ -6,7 +6,7 @@
 //       lightnings linking two entities), each given a life and handed out again when it ends;
 //   200 overhead bars following walking entities, their health changing;
 //   100 damage numbers in flight, new ones shown as old ones land;
-//   20 panels of tabs with a script following their toggle groups, tapped by a scripted finger;
+//   20 panels of tabs with a script following their toggle groups, tapped by a script's taps;
 //   the replica receiving 1,000 attribute updates a second (33 or 34 a frame at 30 fps): decoded
 //       messages queued on the bus as the socket's thread queues them, dispatched by the frame
 //       through the network manager into the replica objects, a Lua listener on every fourth.
@@ -63,6 +63,7 @@
 #include "resources/ResourceManager.h"
 #include "script/LuaManager.h"
 #include "ui/CustomInputModule.h"
+#include "ui/ScriptedInput.h"
 #include "ui/UIManager.h"
 #include "world/DamageAsset.h"
 #include "world/DamageManager.h"
@@ -168,8 +169,8 @@ struct Battle {
   std::vector<Kind> kinds;
   std::vector<int> freeModels[3];
   int liveEffects = 0;
-  std::shared_ptr<engine::ScriptedInputSource> finger;
   std::vector<Vector2> tabCentres;  // screen points of every panel's tabs
+  std::size_t tapsQueued = 0;
   kx::ProtobufAdapter codec;
   std::int64_t step = 1000;
   std::int64_t updatesSent = 0;
@@ -192,7 +193,7 @@ GameObject* Child(GameObject* parent, const std::string& name, bool rect) {
 }
 
 // The start scene's fixed objects: the main camera, the interface root with its cameras and
-// canvases, and the event system on the game's input module fed by a scripted finger.
+// canvases, and the event system on the game's input module fed by scripted taps.
 void BuildScene(Battle& b) {
   GameObject* main = GameObject::Create("Main Camera");
   main->SetTag("MainCamera");
@@ -209,9 +210,7 @@ void BuildScene(Battle& b) {
   battle->AddComponent<engine::GraphicRaycaster>();
   Child(function, "img_mask", true)->AddComponent<engine::Canvas>();
 
-  b.finger = std::make_shared<engine::ScriptedInputSource>();
-  b.finger->State().touchSupported = true;
-  engine::Input::SetSource(b.finger);
+  kx::ScriptedInput::Install();
   GameObject* system = GameObject::Create("EventSystem");
   system->AddComponent<engine::EventSystem>();
   system->AddComponent<kx::CustomInputModule>();
@@ -406,13 +405,11 @@ void Script(Battle& b) {
     kx::DamageManager::ShowDamage(100 + b.Random(99000), p.x, 2.0f, p.z, 1.0f, b.Random(2) == 0 ? 1 : -1,
                                   b.Random(2), 1.0f);
   }
-  // The finger: down on a tab, up on the next frame, then the next tab.
-  const Vector2 at = b.tabCentres[static_cast<std::size_t>((b.frame / 2) % static_cast<int>(b.tabCentres.size()))];
-  engine::Touch touch;
-  touch.fingerId = 0;
-  touch.position = at;
-  touch.phase = b.frame % 2 == 0 ? engine::TouchPhase::Began : engine::TouchPhase::Ended;
-  b.finger->SetTouches({touch});
+  // The finger taps the tabs in turn as a script does (down, up on the next frame, a frame away).
+  if (kx::ScriptedInput::GetPendingTaps() == 0) {
+    const Vector2 at = b.tabCentres[b.tapsQueued++ % b.tabCentres.size()];
+    kx::ScriptedInput::Tap(at.x, at.y);
+  }
 }
 
 double Frame(Battle& b) {

@@ -39,6 +39,7 @@
 #include "script/LuaManager.h"
 #include "script/binding/LuaHeaders.h"
 #include "script/binding/UncaughtError.h"
+#include "ui/ScriptedInput.h"
 #include "vfs/PhysFS.h"
 
 namespace kxapp {
@@ -125,6 +126,8 @@ bool ClientApp::Boot() {
     }
     m_bridge = std::make_unique<ClientScriptBridge>(*m_options.server, m_options.account, std::move(password));
   }
+  // No player at the screen: the engine's input is a touch device that the scripts tap.
+  kx::ScriptedInput::Install();
   // The core managers; later subsystems add theirs here in start-up order.
   kx::GameEventManager::Instance();
   if (!m_options.content) return true;
@@ -378,6 +381,7 @@ void ClientApp::Shutdown() {
   if (const auto& env = kx::LuaManager::GetLuaEnvShared(); env && !env->IsDisposed()) env->Dispose();
   if (m_options.content) kx::ResourceManager::Deinitialize();
   engine::Engine::Quit();
+  kx::ScriptedInput::Remove();
   engine::PlayerPrefs::Flush();
   engine::Log::Info(fmt::format("kxclient: stopped after {0} frames, {1:.2f} s of engine time", m_frames,
                                 engine::Time::GetTime()));

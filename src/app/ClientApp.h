@@ -12,6 +12,9 @@
 // script. Only then do the configuration tables load, so that updated content is what they read.
 // A package without one starts its scripts at once (the tests' small packages).
 //
+// No player sits at the screen: the engine's input is a scripted touch device (ScriptedInput) that
+// the content's scripts tap.
+//
 // With a server (ClientOptions::server) the content's scripts play a session against it: once the
 // configuration tables are loaded the session managers, the Lua host and the launcher start, and
 // the launcher's GameReady hands over to the game script. The run then ends when the scripts report

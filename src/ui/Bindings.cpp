@@ -54,6 +54,7 @@
 #include "ui/TouchEventListener.h"
 #include "ui/UIButton.h"
 #include "ui/UIButtonPress.h"
+#include "ui/ScriptedInput.h"
 #include "ui/UIEventHandler.h"
 #include "ui/UIPolygonalButton.h"
 #include "ui/UIToggle.h"
@@ -498,6 +499,14 @@ void BindScrollWidgets(lua::Binder& binder) {
 engine::Sprite* AsSprite(engine::Object* o) { return dynamic_cast<engine::Sprite*>(o); }
 engine::Texture2D* AsTexture(engine::Object* o) { return dynamic_cast<engine::Texture2D*>(o); }
 
+// A client without a player at the screen: scripts tap widgets through the engine's input.
+void BindScriptedInput(lua::Binder& binder) {
+  binder.StaticClass("ScriptedInput")
+      .StaticProperty("installed", &ScriptedInput::IsInstalled)
+      .StaticProperty("pendingTaps", &ScriptedInput::GetPendingTaps)
+      .StaticMethod("Tap", &ScriptedInput::Tap);
+}
+
 void BindAtlases(lua::Binder& binder) {
   engine::DataAsset::RegisterClass<Kestrix::Atlas>();
   using A = Kestrix::Atlas;
@@ -626,6 +635,7 @@ void RegisterUiBindings(lua::Binder& binder) {
   BindTouch(binder);
   BindScrollWidgets(binder);
   BindAtlases(binder);
+  BindScriptedInput(binder);
 }
 
 }  // namespace kx

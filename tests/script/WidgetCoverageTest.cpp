@@ -1,4 +1,4 @@
-// The buttons, toggles, touch listener and tutorial guide that scripts reach.
+// The buttons, toggles, touch listener, tutorial guide and scripted taps that scripts reach.
 
 #include <gtest/gtest.h>
 
@@ -98,6 +98,9 @@ const Exposed kRows[] = {
     {"Guide", "_action", kProp},
     {"Guide", "_update", kProp},
     {"Guide", "_btnEvent", kStaticProp},
+    {"ScriptedInput", "installed", kStaticProp},
+    {"ScriptedInput", "pendingTaps", kStaticProp},
+    {"ScriptedInput", "Tap", kStatic},
 };
 
 TEST(WidgetCoverage, MembersAreExposed) { kxtest::ExpectExposed(kRows); }

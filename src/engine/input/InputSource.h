@@ -1,9 +1,12 @@
 #pragma once
 // Where input comes from: a source hands out the whole device state once per frame. The
 // ScriptedInputSource is the injectable one (tests, tools, a recorded session): whoever drives it
-// sets the state that the next frame reads.
+// sets the state that the next frame reads, or queues taps that the next frames play.
 
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -75,7 +78,47 @@ class InputSource {
 
 class ScriptedInputSource : public InputSource {
  public:
-  InputState Poll() override { return m_state; }
+  // The most taps waiting at once: whoever queues them (a script) cannot grow the queue without end.
+  static constexpr std::size_t kMaxQueuedTaps = 64;
+  // The finger the queued taps use, beside the touches set by SetTouches.
+  static constexpr int kTapFingerId = 16;
+
+  // Once a frame (the engine's input reads its source once a frame): the state set, with the
+  // queued taps' finger when one is playing.
+  InputState Poll() override {
+    if (m_taps.empty()) return m_state;
+    InputState state = m_state;
+    state.touchSupported = true;
+    Touch touch;
+    touch.fingerId = kTapFingerId;
+    touch.position = m_taps.front();
+    if (m_tapStep == TapStep::Down) {
+      touch.phase = TouchPhase::Began;
+      state.touches.push_back(touch);
+      m_tapStep = TapStep::Up;
+    } else if (m_tapStep == TapStep::Up) {
+      touch.phase = TouchPhase::Ended;
+      state.touches.push_back(touch);
+      m_tapStep = TapStep::Lifted;
+    } else {
+      // A frame without the finger, so the next tap is a new press.
+      m_taps.pop_front();
+      m_tapStep = TapStep::Down;
+    }
+    return state;
+  }
+
+  // A tap at a screen point: the finger goes down in the next frame that reads this source, up in
+  // the one after, and stays away for one frame; taps play one after the other. False, and nothing
+  // queued, for a point that is not finite or when kMaxQueuedTaps are already waiting.
+  bool QueueTap(const Vector2& position) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return false;
+    if (m_taps.size() >= kMaxQueuedTaps) return false;
+    m_taps.push_back(position);
+    return true;
+  }
+  // Taps queued and not yet played to the end (the one playing counts).
+  std::size_t PendingTaps() const { return m_taps.size(); }
 
   // The state the next frames read until it is changed again.
   InputState& State() { return m_state; }
@@ -115,7 +158,10 @@ class ScriptedInputSource : public InputSource {
   }
 
  private:
+  enum class TapStep { Down, Up, Lifted };
   InputState m_state;
+  std::deque<Vector2> m_taps;
+  TapStep m_tapStep = TapStep::Down;
 };
 
 }  // namespace engine
