@@ -9,10 +9,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "E2eFixture.h"
+#include "engine/core/Engine.h"
+#include "world/CameraManager.h"
 
 namespace {
 
@@ -39,7 +42,38 @@ class BattleRoadTest : public kxtest::E2eTest {};
 TEST_F(BattleRoadTest, TheDemoBattleIsPlayedWholeWithItsBarsNumbersSoundsShakesAndPanel) {
   kxserver::KxServer server(kxserver::Scenario::Load(KX_DEMO_SCENARIO));
   kxapp::ClientApp app(Options(server.Port()));
+  // The main camera as each frame leaves it, once its manager has it: whether a shake runs, and where
+  // the camera stands.
+  struct Pose {
+    bool shaking;
+    engine::Vector3 position;
+  };
+  std::vector<Pose> poses;
+  const int sampler = engine::Engine::AddPhaseHandler(engine::FramePhase::EndOfFrame, [&poses] {
+    const kx::CameraShake* shake = kx::CameraManager::GetCameraShake();
+    const engine::Transform* camera = kx::CameraManager::GetMainCameraTransform();
+    if (shake != nullptr && camera != nullptr) poses.push_back({shake->IsShaking(), camera->GetPosition()});
+  });
   EXPECT_EQ(app.Run(), kxapp::kExitCompleted) << (app.Outcome() ? app.Outcome()->reason : "no outcome");
+  engine::Engine::RemovePhaseHandler(sampler);
+  // Every shake (the tower's two hits, its fall; a shake that starts while one runs joins it) moved
+  // the main camera and left it exactly where it stood before.
+  int shakes = 0;
+  for (std::size_t i = 1; i < poses.size(); ++i) {
+    if (!poses[i].shaking || poses[i - 1].shaking) continue;
+    const engine::Vector3 before = poses[i - 1].position;
+    std::size_t end = i;
+    bool moved = false;
+    for (; end < poses.size() && poses[end].shaking; ++end) {
+      if (poses[end].position != before) moved = true;
+    }
+    ++shakes;
+    EXPECT_TRUE(moved) << "shake " << shakes;
+    ASSERT_LT(end, poses.size()) << "shake " << shakes << " never ended";
+    EXPECT_TRUE(poses[end].position.Equals(before)) << "shake " << shakes;
+  }
+  EXPECT_GE(shakes, 2);
+  EXPECT_LE(shakes, 3);
   const auto result = server.WaitForSessionEnd(kxtest::kWaitLimit);
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->completed) << result->message;

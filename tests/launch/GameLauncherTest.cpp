@@ -26,6 +26,7 @@
 #include "script/HostTestSupport.h"
 #include "script/LuaLauncher.h"
 #include "support/TestSupport.h"
+#include "world/CameraManager.h"
 
 namespace {
 
@@ -89,8 +90,14 @@ class GameLauncherTest : public hosttest::HostTest {
 };
 
 TEST_F(GameLauncherTest, WithTheTablesAlreadyLoadedEveryManagerComesInFrameOneAndGameReadyInFrameTwo) {
+  // The scene's main camera carries the shake that the camera manager plays.
+  engine::GameObject* mainCamera = engine::GameObject::Create("Main Camera");
+  mainCamera->SetTag("MainCamera");
+  mainCamera->AddComponent<engine::Camera>();
+  auto* shake = mainCamera->AddComponent<kx::CameraShake>();
   engine::GameObject::Create("GameLauncher")->AddComponent<GameLauncher>();
   Frames(1);
+  EXPECT_EQ(kx::CameraManager::GetCameraShake(), shake);
   EXPECT_EQ(engine::Application::TargetFrameRate(), GameLauncher::FrameRate);
   std::vector<std::string_view> all = GameLauncher::EarlyManagers();
   all.insert(all.end(), GameLauncher::WorldManagers().begin(), GameLauncher::WorldManagers().end());

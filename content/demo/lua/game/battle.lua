@@ -50,9 +50,7 @@ local DAMAGE_HEIGHT = 1.5      -- where a damage number starts above the unit
 -- Sounds by audio id (audio_cfg's events).
 local SOUND_CAST = 3002
 local SOUND_HIT = 3003
--- The battle's camera and its shaker's presets (by index from 1).
-local CAMERA_BUNDLE = "camera/camera"
-local CAMERA_TEMPLATE = "camera/main_camera.template"
+-- The main camera's shake presets (its CameraShake on the start scene), by script id from 1.
 local SHAKES = {hit = 1, tower_fall = 2}
 
 local state = nil  -- the running battle
@@ -115,19 +113,16 @@ local function loadTemplate(bundle, asset)
   return nil
 end
 
--- The camera over the field, made once; its shaker plays the content's presets.
-local camera = nil
-local function battleCamera()
-  if camera and not camera:IsNull() then return camera end
-  local template = loadTemplate(CAMERA_BUNDLE, CAMERA_TEMPLATE)
-  camera = template and Object.Instantiate(template) or nil
-  return camera
-end
-
+-- The main camera shakes through its manager; a content without the shake or its presets only
+-- loses the shake, not the battle.
+local shakeMissing = false
 local function shake(preset, what)
-  local shaker = camera and not camera:IsNull() and camera:GetComponent("CameraShake")
-  if not shaker then return end
-  shaker:Shake(SHAKES[preset] - 1)
+  local ok, err = pcall(CameraManager.Shake, SHAKES[preset])
+  if not ok then
+    if not shakeMissing then log.warn("battle", "the main camera cannot shake (%s): %s", preset, value(err)) end
+    shakeMissing = true
+    return
+  end
   log.info("battle", "the camera shakes (%s): %s", preset, what)
 end
 
@@ -359,7 +354,6 @@ local function open(args)
   }
   loadAudio()
   SoundKitManager.AudioEnable(state.options.sound)
-  battleCamera()
   -- The field is the level the server entered us into; its map finds the marches' paths.
   local ok, err = pcall(MapManager.OpenMapData, battle.level or "")
   if not ok then

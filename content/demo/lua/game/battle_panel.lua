@@ -1,8 +1,9 @@
 -- The battle panel (asset "battle_panel" of code_lua.bundle): a function panel made from the
 -- template "ui/battle_panel.template" of ui.bundle, with two buttons (focus on the last unit hit,
 -- close), two toggles (sounds, damage numbers) and a list of the units, one row each, that follows
--- their health. The demo has no player at the screen: a short input script presses its buttons and
--- flips its toggles at set moments of the battle, through the same handlers a tap would reach.
+-- their health. The demo has no player at the screen: a short input script taps its buttons and
+-- toggles at set moments of the battle, through the engine's input (ScriptedInput), so the clicks
+-- and value changes come from the event system as a player's taps bring them.
 local panel = {}
 
 local log = kx.log
@@ -13,6 +14,7 @@ local TEMPLATE = "ui/battle_panel.template"
 local FUNCTION_PANEL = 2
 local ORDER = 10
 local MAX_ROWS = 64  -- rows the list keeps, whatever the server adds
+local OVERLAY = 0    -- a canvas drawn over the screen: its world space is in screen pixels
 
 -- What the demo's player does, by the battle's moments: the hit of that number (after the hit is
 -- shown) or the battle's end.
@@ -91,18 +93,33 @@ function panel.RowCount()
   return view and view.list.childCount or 0
 end
 
--- The input script's actions for a moment of the battle.
+-- The screen point under a widget's middle: its rectangle's centre in world space, through the
+-- camera of the canvas it is drawn on.
+local function screenPoint(name)
+  local image = part(name, "Image")
+  local corners = image.rectTransform:GetWorldCorners()
+  local centre = (corners[1] + corners[3]) * 0.5
+  local canvas = image.canvas and image.canvas.rootCanvas
+  local camera = canvas and canvas.renderMode ~= OVERLAY and canvas.worldCamera or nil
+  if camera then
+    local p = camera:WorldToScreenPoint(centre)
+    return p.x, p.y
+  end
+  return centre.x, centre.y
+end
+
+-- The input script's taps for a moment of the battle, queued in order; the widgets answer them over
+-- the next frames.
+local cannotTap = false
 local function play(matches)
   if not view then return end
   for _, step in ipairs(INPUT) do
     if matches(step) then
-      if step.press then
-        part(step.press, "Button"):Press()
-      elseif step.flip then
-        local toggle = part(step.flip, "UIToggle")
-        toggle.isOn = not toggle.isOn
+      local x, y = screenPoint(step.press or step.flip)
+      if not ScriptedInput.Tap(x, y) and not cannotTap then
+        cannotTap = true
+        log.warn("battle", "the battle panel cannot be tapped at (%g, %g): no scripted input, or too many taps", x, y)
       end
-      if not view then return end
     end
   end
 end
