@@ -1,6 +1,8 @@
 #include "replica/NetObject.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -121,7 +123,10 @@ NetObject::LiveCount::LiveCount() {
 
 NetObject::LiveCount::~LiveCount() { --s_liveObjects; }
 
-NetObject::~NetObject() { s_totalRecordCells -= m_cells; }
+NetObject::~NetObject() {
+  s_totalRecordCells -= m_cells;
+  s_totalAttributes -= static_cast<std::int64_t>(m_propTable.size());
+}
 
 void NetObject::CheckCells(std::int64_t more) {
   if (more > 0 && s_totalRecordCells + more > MAX_TOTAL_RECORD_CELLS) {
@@ -175,6 +180,24 @@ const KXEngineProtocol::DeclareRecDictEntry& NetObject::DeclaredRecord(std::int3
 // ---- attributes ----
 
 void NetObject::SetProperites(const SetAttrEntries& setPropEntries) {
+  // Counted only near the total: the names this list would add (an index outside the table is
+  // left to the loop below, which applies the entries before it).
+  if (s_totalAttributes + setPropEntries.size() > MAX_TOTAL_ATTRIBUTES) {
+    std::int64_t added = 0;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& entry : setPropEntries) {
+      const int index = entry.attridx();
+      if (index < 0 || static_cast<std::size_t>(index) >= s_propIndexingTable.size()) break;
+      const std::string& name = s_propIndexingTable[static_cast<std::size_t>(index)].attrname();
+      if (!m_propTable.contains(name) && seen.insert(name).second) ++added;
+    }
+    if (added > 0 && s_totalAttributes + added > MAX_TOTAL_ATTRIBUTES) {
+      throw ArgumentOutOfRangeException(
+          fmt::format("A change of {0} new attributes would pass the replica's total of {1} attributes ({2} in use)",
+                      added, MAX_TOTAL_ATTRIBUTES, s_totalAttributes),
+          "attributes");
+    }
+  }
   for (const auto& entry : setPropEntries) {
     const int index = entry.attridx();
     const auto& declared = At(s_propIndexingTable, index);
@@ -197,7 +220,7 @@ void NetObject::SetProperty(const std::string& key, BoxedValue val) {
     return;
   }
   const std::string name = key;  // the caller's key may live in a listener's reach
-  m_propTable.emplace(name, val);
+  KeepProperty(name, val);
   if (!m_propChangeCallbacks || m_propChangeCallbacks->empty()) return;
   const BoxedValue old = DefaultOf(*val);
   const std::size_t count = m_propChangeCallbacks->size();  // those registered when the calls begin
@@ -211,8 +234,12 @@ BoxedValue NetObject::GetProperty(const std::string& key) {
   auto it = m_propTable.find(key);
   if (it != m_propTable.end()) return it->second;
   BoxedValue found = Box(ServerEngineDataManager::GetDefaultProperty(m_configID, key));
-  if (found) m_propTable.emplace(key, found);
+  if (found) KeepProperty(key, found);
   return found;
+}
+
+void NetObject::KeepProperty(const std::string& key, BoxedValue val) {
+  if (m_propTable.emplace(key, std::move(val)).second) ++s_totalAttributes;
 }
 
 bool NetObject::HasProperty(const std::string& key) { return GetProperty(key) != nullptr; }
@@ -653,6 +680,8 @@ void NetObject::OnClientRecordRefreshed(const std::string& clientRecName) {
 
 void NetObject::CopyProperties(NetObject& dst, const NetObject& src) {
   if (&dst == &src) return;
+  s_totalAttributes +=
+      static_cast<std::int64_t>(src.m_propTable.size()) - static_cast<std::int64_t>(dst.m_propTable.size());
   dst.m_propTable = src.m_propTable;
 }
 

@@ -67,10 +67,16 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   // costs what it sets).
   static constexpr std::int64_t MAX_TOTAL_RECORD_CELLS = std::int64_t{1} << 20;
   static constexpr std::int64_t MAX_OBJECTS = std::int64_t{1} << 17;
+  // Attributes held across every live object. The server names its attributes from the declared
+  // table and may set them on any object, so a server attribute list that would add names beyond
+  // the total fails before its first entry; defaults kept on reading count too, but are never
+  // refused.
+  static constexpr std::int64_t MAX_TOTAL_ATTRIBUTES = std::int64_t{1} << 20;
 
   // The totals now, for diagnostics and tests.
   static std::int64_t TotalRecordCells() { return s_totalRecordCells; }
   static std::int64_t LiveObjects() { return s_liveObjects; }
+  static std::int64_t TotalAttributes() { return s_totalAttributes; }
 
   // As on the server: an int literal alone is a configuration id, an int64 alone an object id.
   NetObject() = default;
@@ -110,7 +116,8 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   // ---- attributes ----
 
   // Each entry converted by its declared type and stored with SetProperty, one by one. An index
-  // outside the declared table throws; the entries before it stay applied.
+  // outside the declared table throws; the entries before it stay applied. New names beyond
+  // MAX_TOTAL_ATTRIBUTES fail with ArgumentOutOfRangeException before the first entry.
   void SetProperites(const SetAttrEntries& setPropEntries);
   // Stores the box and calls the listeners with (this, key, old, new): nothing happens when the very
   // box is already stored. For a new key the old value is the zero of the new value's type (false,
@@ -128,7 +135,7 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   T GetProperty(const std::string& key, T defaultVal) {
     BoxedValue found = GetProperty(key);
     if (!found) {
-      m_propTable[key] = Box(Value(defaultVal));
+      KeepProperty(key, Box(Value(defaultVal)));
       return defaultVal;
     }
     return found->Get<T>();
@@ -246,6 +253,8 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
   // The record cells total: checked before a change that adds `more`, kept after every change.
   static void CheckCells(std::int64_t more);
   void AddCells(std::int64_t delta);
+  // Stores a value under a key the object does not hold yet, counting it in the total.
+  void KeepProperty(const std::string& key, BoxedValue val);
 
   // Counts the live objects; refuses one beyond MAX_OBJECTS (before the object's own fields exist).
   struct LiveCount {
@@ -270,6 +279,7 @@ class NetObject : public std::enable_shared_from_this<NetObject> {
 
   static inline std::int64_t s_totalRecordCells = 0;
   static inline std::int64_t s_liveObjects = 0;
+  static inline std::int64_t s_totalAttributes = 0;
 
   // One set per process; empty until the first declaration, never cleared except by a rebuild.
   static inline std::vector<KXEngineProtocol::DeclareAttrEntry> s_propIndexingTable;

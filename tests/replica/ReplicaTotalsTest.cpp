@@ -1,9 +1,11 @@
-// The replica's totals across all objects (objects, record cells, view slots): a change beyond one
-// fails before anything changes and the room comes back when what held it goes; rows hold what was
-// filled, not the declared width; a change message is checked whole; row ranges move once.
+// The replica's totals across all objects (objects, attributes, record cells, view slots): a change
+// beyond one fails before anything changes and the room comes back when what held it goes; rows
+// hold what was filled, not the declared width; a change message is checked whole; row ranges move
+// once.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +68,57 @@ TEST_F(ReplicaTotalsTest, ObjectsBeyondTheTotalAreRefusedUntilOneGoes) {
   held.pop_back();
   NetObject again(std::int64_t{3});
   EXPECT_EQ(again.ID(), 3);
+}
+
+// Attributes: the server's list that would add names past the total changes nothing; names an
+// object holds already are still set; defaults kept on reading are never refused; the room comes
+// back with the objects that held it.
+TEST_F(ReplicaTotalsTest, AttributesAcrossObjectsAreBoundedAndComeBackWhenObjectsGo) {
+  const BoxedValue shared = Box(Value(std::int32_t{7}));
+  std::vector<std::unique_ptr<NetObject>> fillers;
+  const auto room = [] { return NetObject::MAX_TOTAL_ATTRIBUTES - NetObject::TotalAttributes(); };
+  NetObject holder(std::int64_t{1});
+  holder.SetProperites(Attrs({{0, IntData(5)}}));  // HP
+  while (room() > 0) {
+    fillers.push_back(std::make_unique<NetObject>(static_cast<std::int64_t>(100 + fillers.size())));
+    const std::int64_t n = std::min<std::int64_t>(room(), 1 << 16);
+    for (std::int64_t i = 0; i < n; ++i) fillers.back()->SetProperty("k" + std::to_string(i), shared);
+  }
+  ASSERT_EQ(NetObject::TotalAttributes(), NetObject::MAX_TOTAL_ATTRIBUTES);
+
+  NetObject fresh(std::int64_t{2});
+  int calls = 0;
+  fresh.RegisterPropertyChange(NetObjectPropChangeCallback::FromFunction(
+      [&](NetObject&, const std::string&, const BoxedValue&, const BoxedValue&) { ++calls; }));
+  // HP and Name: two new names, refused before the first entry.
+  EXPECT_THROW(fresh.SetProperites(Attrs({{0, IntData(1)}, {1, TextData("n")}})),
+               ArgumentOutOfRangeException);
+  EXPECT_FALSE(fresh.HasProperty("HP"));
+  EXPECT_EQ(calls, 0);
+  // The same names again on the object that holds one of them: HP only is already there.
+  EXPECT_THROW(holder.SetProperites(Attrs({{0, IntData(6)}, {1, TextData("n")}})),
+               ArgumentOutOfRangeException);
+  EXPECT_EQ(holder.GetProperty("HP")->Get<std::int32_t>(), 5);
+  holder.SetProperites(Attrs({{0, IntData(6)}, {0, IntData(8)}}));
+  EXPECT_EQ(holder.GetProperty("HP")->Get<std::int32_t>(), 8);
+  EXPECT_EQ(NetObject::TotalAttributes(), NetObject::MAX_TOTAL_ATTRIBUTES);
+
+  // A default kept on reading is the object's own business.
+  EXPECT_EQ(fresh.GetProperty<std::int32_t>("Amount", 1), 1);
+  EXPECT_EQ(NetObject::TotalAttributes(), NetObject::MAX_TOTAL_ATTRIBUTES + 1);
+
+  fillers.pop_back();
+  fresh.SetProperites(Attrs({{0, IntData(1)}, {1, TextData("n")}}));
+  EXPECT_EQ(fresh.GetProperty("Name")->Get<std::string>(), "n");
+  EXPECT_EQ(calls, 2);
+  fillers.clear();
+  const std::int64_t left = NetObject::TotalAttributes();
+  {
+    NetObject gone(std::int64_t{3});
+    gone.SetProperites(Attrs({{2, IntData(4)}}));
+    EXPECT_EQ(NetObject::TotalAttributes(), left + 1);
+  }
+  EXPECT_EQ(NetObject::TotalAttributes(), left);
 }
 
 TEST_F(ReplicaTotalsTest, RecordCellsAcrossObjectsAreBoundedAndComeBackWhenRowsGo) {
