@@ -566,7 +566,9 @@ void NetworkManager::HandleBatchServerCustom(GameEventTypes /*eventType*/, const
   // its last task is spent: that task holds the batch's bytes of the waiting total. A batch is
   // taken whole or dropped whole.
   std::size_t count = 0;
-  for (const pb::ServerCustomMsg& msg : batch->servercustommsgs()) count += VarListTypes::CommandId(msg.customargs()) ? 1 : 0;
+  for (const pb::ServerCustomMsg& msg : batch->servercustommsgs()) {
+    if (VarListTypes::CommandId(msg.customargs())) ++count;
+  }
   if (count == 0) return;
   const std::size_t bytes = batch->ByteSizeLong();
   if (!AdmitWaiting(count, bytes, "A batch of custom messages")) return;
