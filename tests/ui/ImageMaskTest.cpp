@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "CanvasWidgetSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
@@ -34,18 +35,11 @@ struct Quad {
   float u0, v0, u1, v1;  // texture coordinates at those corners
 };
 
-class ImageMaskTest : public kxtest::EngineTest {
+class ImageMaskTest : public widgettest::CanvasWidgetTest {
  protected:
   template <class T>
   T* Widget(Vector2 size = {40, 100}) {
-    if (canvas == nullptr) {
-      canvas = GameObject::Create("canvas");
-      canvas->AddComponent<engine::Canvas>();
-    }
-    GameObject* go = GameObject::Create("widget");
-    go->AddComponent<engine::RectTransform>()->SetParent(canvas->GetTransform(), false);
-    engine::RectTransform::Require(go)->SetSizeDelta(size);
-    return go->AddComponent<T>();
+    return AddWidget<T>(size);
   }
   // A 50 x 100 sprite at the left of a 100 x 100 texture with a 10 pixel border left and right:
   // outer uv (0, 0)-(0.5, 1), inner (0.1, 0)-(0.4, 1).
@@ -81,7 +75,6 @@ class ImageMaskTest : public kxtest::EngineTest {
     const std::vector<int> tris(mesh.Indices().begin() + 6 * q, mesh.Indices().begin() + 6 * q + 6);
     EXPECT_EQ(tris, (std::vector<int>{b, b + 1, b + 2, b + 2, b + 3, b}));
   }
-  GameObject* canvas = nullptr;
 };
 
 const Color kTint(0, 1, 0.5f, 0.5f);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "CanvasWidgetSupport.h"
 #include "engine/animation/ParticleSystem.h"
 #include "engine/animation/ParticleSystemRenderer.h"
 #include "engine/core/ComponentRegistry.h"
@@ -39,7 +40,7 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
-class ImageWidgetsTest : public kxtest::EngineTest {
+class ImageWidgetsTest : public widgettest::CanvasWidgetTest {
  protected:
   void TearDown() override {
     engine::Screen::Reset();
@@ -47,14 +48,7 @@ class ImageWidgetsTest : public kxtest::EngineTest {
   }
   template <class T>
   T* Widget(Vector2 size = {20, 30}) {
-    if (canvas == nullptr) {
-      canvas = GameObject::Create("canvas");
-      canvas->AddComponent<engine::Canvas>();
-    }
-    GameObject* go = GameObject::Create("widget");
-    go->AddComponent<engine::RectTransform>()->SetParent(canvas->GetTransform(), false);
-    engine::RectTransform::Require(go)->SetSizeDelta(size);
-    return go->AddComponent<T>();
+    return AddWidget<T>(size);
   }
   // Ten digit sprites of 10 x 10 pixels side by side on one 100 x 10 texture.
   void GiveDigits(kx::UINumberImage* image) {
@@ -73,7 +67,6 @@ class ImageWidgetsTest : public kxtest::EngineTest {
     }
     return out;
   }
-  GameObject* canvas = nullptr;
 };
 
 TEST_F(ImageWidgetsTest, AnImageThatDrawsNothingIgnoresChangesUntilSwitchedBack) {

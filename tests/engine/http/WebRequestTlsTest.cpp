@@ -18,6 +18,7 @@
 
 #include "engine/http/WebRequest.h"
 #include "http/HttpTestSupport.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -68,35 +69,31 @@ class WebRequestTlsTest : public kxtest::EngineTest {
     m_cert = (m_dir / "cert.pem").string();
     MakeCertificate(m_cert, (m_dir / "key.pem").string());
 
-    m_plain.Get("/final", [this](const httplib::Request&, httplib::Response& res) {
+    m_plain.Server().Get("/final", [this](const httplib::Request&, httplib::Response& res) {
       ++m_plainHits;
       res.set_content("plain", "text/plain");
     });
-    m_plainPort = m_plain.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(m_plainPort, 0);
-    m_plainThread = std::thread([this] { m_plain.listen_after_bind(); });
+    ASSERT_TRUE(m_plain.Start());
 
     m_tls = std::make_unique<httplib::SSLServer>(m_cert.c_str(), (m_dir / "key.pem").c_str());
     ASSERT_TRUE(m_tls->is_valid());
     m_tls->Get("/secret", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
     m_tls->Get("/to-http", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("http://127.0.0.1:" + std::to_string(m_plainPort) + "/final");
+      res.set_redirect(m_plain.Url("/final"));
     });
     m_tls->Get("/to-https", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/secret"); });
     m_tls->set_keep_alive_timeout(1);
-    m_plain.set_keep_alive_timeout(1);
     m_tlsPort = m_tls->bind_to_any_port("127.0.0.1");
     ASSERT_GT(m_tlsPort, 0);
     m_tlsThread = std::thread([this] { m_tls->listen_after_bind(); });
-    ASSERT_TRUE(kxtest::WaitUntil([this] { return m_plain.is_running() && m_tls->is_running(); }));
+    ASSERT_TRUE(kxtest::WaitUntil([this] { return m_tls->is_running(); }));
   }
 
   void TearDown() override {
     WebRequest::SetDefaultCaFile("");
     if (m_tls) m_tls->stop();
-    m_plain.stop();
+    m_plain.Stop();
     if (m_tlsThread.joinable()) m_tlsThread.join();
-    if (m_plainThread.joinable()) m_plainThread.join();
     std::error_code ec;
     fs::remove_all(m_dir, ec);
     kxtest::EngineTest::TearDown();
@@ -106,12 +103,10 @@ class WebRequestTlsTest : public kxtest::EngineTest {
 
   fs::path m_dir;
   std::string m_cert;
-  httplib::Server m_plain;
+  kxtest::HttpTestServer m_plain;
   std::unique_ptr<httplib::SSLServer> m_tls;
-  std::thread m_plainThread;
   std::thread m_tlsThread;
   std::atomic<int> m_plainHits{0};
-  int m_plainPort = 0;
   int m_tlsPort = 0;
 };
 
