@@ -31,15 +31,15 @@ void ResetForTests();
 struct Shared {
   Shared() { SingletonRegistry::Register(&ResetForTests); }
 
-  std::string ip;
-  int port = 0;
-  std::string username;
-  std::string password;
-  std::string account;
-  int distinctSrvId = 0;
-  std::string sessionId;
-  std::string reconnectToken;
-  int oprId = 0;
+  std::string m_ip;
+  int m_port = 0;
+  std::string m_username;
+  std::string m_password;
+  std::string m_account;
+  int m_distinctSrvId = 0;
+  std::string m_sessionId;
+  std::string m_reconnectToken;
+  int m_oprId = 0;
   engine::Ref<engine::Component> taskOwner;
 };
 
@@ -136,44 +136,44 @@ void LoginLogic::UnResgister() {
 
 void LoginLogic::Connect(const std::string& ip, int port) {
   Shared& s = State();
-  s.ip = ip;
-  s.port = port;
+  s.m_ip = ip;
+  s.m_port = port;
   NetworkManager::Connect(ip, port);
 }
 
-void LoginLogic::ReConnect() { NetworkManager::Connect(State().ip, State().port); }
+void LoginLogic::ReConnect() { NetworkManager::Connect(State().m_ip, State().m_port); }
 
 void LoginLogic::Disconnect() { NetworkManager::Disconnect(); }
 
 void LoginLogic::Login(const std::string& username, const std::string& password) {
   Shared& s = State();
-  s.username = username;
-  s.password = password;
+  s.m_username = username;
+  s.m_password = password;
   m_loginPending = true;
-  NetworkManager::SendDefaultLoginRequest(s.username, s.password);
+  NetworkManager::SendDefaultLoginRequest(s.m_username, s.m_password);
 }
 
 void LoginLogic::SendLoginRequestWithSession(const std::string& account, int distinctSrvId,
                                              const std::string& sessionId, const std::string& reconnectToken,
                                              int oprId) {
   Shared& s = State();
-  s.account = account;
+  s.m_account = account;
   // C++ division truncates like the server's: the remainder keeps the sign.
-  s.distinctSrvId = distinctSrvId % DISTINCT_SRV_ID_MODULO;
-  s.sessionId = sessionId;
-  s.reconnectToken = reconnectToken;
-  s.oprId = oprId;
+  s.m_distinctSrvId = distinctSrvId % DISTINCT_SRV_ID_MODULO;
+  s.m_sessionId = sessionId;
+  s.m_reconnectToken = reconnectToken;
+  s.m_oprId = oprId;
   m_loginPending = true;
-  NetworkManager::SendLoginRequestWithSession(s.account, s.distinctSrvId, s.sessionId, s.reconnectToken, s.oprId);
+  NetworkManager::SendLoginRequestWithSession(s.m_account, s.m_distinctSrvId, s.m_sessionId, s.m_reconnectToken, s.m_oprId);
 }
 
 void LoginLogic::ReLogin() {
   Shared& s = State();
   m_loginPending = true;
-  if (!s.username.empty()) {
-    NetworkManager::SendDefaultLoginRequest(s.username, s.password);
+  if (!s.m_username.empty()) {
+    NetworkManager::SendDefaultLoginRequest(s.m_username, s.m_password);
   } else {
-    NetworkManager::SendLoginRequestWithSession(s.account, s.distinctSrvId, s.sessionId, s.reconnectToken, s.oprId);
+    NetworkManager::SendLoginRequestWithSession(s.m_account, s.m_distinctSrvId, s.m_sessionId, s.m_reconnectToken, s.m_oprId);
   }
   StopTimeout();
   engine::Component* owner = s.taskOwner.Get();
@@ -194,13 +194,13 @@ bool LoginLogic::IsReloginPending() const { return !m_SoundRoutine.IsFinished();
 
 void LoginLogic::SetTaskOwner(engine::Component* owner) { State().taskOwner = owner; }
 
-const std::string& LoginLogic::Ip() { return State().ip; }
-int LoginLogic::Port() { return State().port; }
-const std::string& LoginLogic::UserName() { return State().username; }
-const std::string& LoginLogic::Account() { return State().account; }
-int LoginLogic::DistinctSrvId() { return State().distinctSrvId; }
-const std::string& LoginLogic::ReconnectToken() { return State().reconnectToken; }
-int LoginLogic::OprId() { return State().oprId; }
+const std::string& LoginLogic::Ip() { return State().m_ip; }
+int LoginLogic::Port() { return State().m_port; }
+const std::string& LoginLogic::UserName() { return State().m_username; }
+const std::string& LoginLogic::Account() { return State().m_account; }
+int LoginLogic::DistinctSrvId() { return State().m_distinctSrvId; }
+const std::string& LoginLogic::ReconnectToken() { return State().m_reconnectToken; }
+int LoginLogic::OprId() { return State().m_oprId; }
 
 void LoginLogic::HandleConnected(GameEventTypes /*eventType*/, const GameEventArgs& /*args*/) {
   if (!Acts()) return;
@@ -237,7 +237,7 @@ void LoginLogic::HandleLoginSuccess(GameEventTypes /*eventType*/, const GameEven
 
 void LoginLogic::HandleSetLoginString(GameEventTypes /*eventType*/, const GameEventArgs& args) {
   // Shared state, not an act of this flow: kept whatever machine made the flow.
-  State().reconnectToken = MessageArg<pb::LoginTokenMsg>(args)->token();
+  State().m_reconnectToken = MessageArg<pb::LoginTokenMsg>(args)->token();
 }
 
 // Error codes that come while no login waits for its answer belong to the game, not to the login.
