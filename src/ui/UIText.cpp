@@ -5,13 +5,13 @@
 namespace kx {
 
 void UIText::SetGray(bool gray) {
-  if (m_gray == gray) return;
-  m_gray = gray;
+  if (m_Gray == gray) return;
+  m_Gray = gray;
   SetVerticesDirty();
 }
 
 void UIText::OnMeshBuilt(engine::UIMesh& mesh) {
-  if (!m_gray) return;
+  if (!m_Gray) return;
   const engine::Color32 grey(engine::Color(0.5f, 0.5f, 0.5f, 1.0f));
   for (engine::Color32& color : mesh.MutableColors()) color = grey;
 }
@@ -19,10 +19,10 @@ void UIText::OnMeshBuilt(engine::UIMesh& mesh) {
 void UIText::Register() {
   engine::ComponentRegistry::Register<UIText>()
       .Inherit("Text")
-      .Field("m_gray", engine::ComponentFieldKind::Bool,
+      .Field("m_Gray", engine::ComponentFieldKind::Bool,
              [](UIText& self, const engine::FieldValue& v) { self.SetGray(engine::detail::FieldBool(v)); },
              [](const UIText& self) { return engine::FieldValue(self.GetGray()); })
-      .Field("TimeFormat", &UIText::m_timeFormat);
+      .Field("m_TimeFormat", &UIText::m_TimeFormat);
 }
 
 }  // namespace kx

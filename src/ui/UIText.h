@@ -9,14 +9,14 @@ namespace kx {
 class UIText : public engine::Text {
   KX_COMPONENT(UIText)
 
-  bool GetGray() const { return m_gray; }
+  bool GetGray() const { return m_Gray; }
   // A change marks the mesh for rebuilding; while grey every vertex of the rebuilt mesh is
   // (0.5, 0.5, 0.5, 1). Setting the state it already has does nothing.
   void SetGray(bool gray);
 
   // Set per text in the content: two-digit time fields for LuaApi.SetTimeText.
-  bool GetTimeFormat() const { return m_timeFormat; }
-  void SetTimeFormat(bool value) { m_timeFormat = value; }
+  bool GetTimeFormat() const { return m_TimeFormat; }
+  void SetTimeFormat(bool value) { m_TimeFormat = value; }
 
   static void Register();
 
@@ -24,8 +24,8 @@ class UIText : public engine::Text {
   void OnMeshBuilt(engine::UIMesh& mesh) override;
 
  private:
-  bool m_gray = false;
-  bool m_timeFormat = false;
+  bool m_Gray = false;
+  bool m_TimeFormat = false;
 };
 
 }  // namespace kx

@@ -80,9 +80,11 @@ TEST_F(UIWidgetGrayTest, ScenesCreateTheWidgetsByNameWithTheirFields) {
   GameObject* go = GameObject::Create("t");
   auto* text = dynamic_cast<kx::UIText*>(go->AddComponent("UIText"));
   ASSERT_NE(text, nullptr);
-  EXPECT_TRUE(engine::ComponentRegistry::SetField(*text, "TimeFormat", true));
+  EXPECT_TRUE(engine::ComponentRegistry::SetField(*text, "m_TimeFormat", true));
+  EXPECT_TRUE(engine::ComponentRegistry::SetField(*text, "m_Gray", true));
   EXPECT_TRUE(engine::ComponentRegistry::SetField(*text, "text", std::string("x")));
   EXPECT_TRUE(text->GetTimeFormat());
+  EXPECT_TRUE(text->GetGray());
   EXPECT_EQ(text->GetText(), "x");
   EXPECT_NE(dynamic_cast<kx::UIImage*>(GameObject::Create("i")->AddComponent("UIImage")), nullptr);
 }
