@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "ui/TweenFields.h"
 
 namespace kx {
 
@@ -60,7 +61,12 @@ void TweenBezier::Register() {
       .Field("pointStart", &TweenBezier::pointStart)
       .Field("pointC1", &TweenBezier::pointC1)
       .Field("pointC2", &TweenBezier::pointC2)
-      .Field("pointEnd", &TweenBezier::pointEnd);
+      .Field("pointEnd", &TweenBezier::pointEnd)
+      .Field("bezier", engine::ComponentFieldKind::Custom, [](TweenBezier& self, const engine::FieldValue& v) {
+        std::vector<engine::Vector3> points = fields::Vector3s(v);
+        points.resize(4);  // missing points read as zero
+        self.bezier = Bezier(points[0], points[1], points[2], points[3]);
+      });
   EventDelegateRegistry::Type<TweenBezier>("TweenBase");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Moves a target along a cubic Bezier curve by the tween's progress, every frame, also while paused.
-// The curve is the one stored with the scene; the four control objects and the line that show it
-// are made when missing, tagged "EditorOnly".
+// The curve is the one stored with the scene (the template field "bezier": four key records
+// {"value": [x, y, z]}, the start point, its tangent, the end tangent and the end point); the four
+// control objects and the line that show it are made when missing, tagged "EditorOnly".
 
 #include <cstdint>
 

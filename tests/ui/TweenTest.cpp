@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -243,7 +244,17 @@ TEST_F(TweenTest, BezierTweenMakesItsControlObjectsAndMovesTheTarget) {
   auto* tween = Make<kx::TweenBezier>(Play::Once, 1);
   GameObject* target = GameObject::Create("target");
   tween->targetObj = target->GetTransform();
-  tween->bezier = kx::Bezier(Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(8, 0, 0));
+  // The curve as a scene stores it: start, start tangent, end tangent, end.
+  kx::TweenBase::Register();  // its base first
+  kx::TweenBezier::Register();
+  auto key = [](std::vector<float> value) {
+    engine::FieldRecordItem r;
+    r.members = {{"value", std::move(value)}};
+    return r;
+  };
+  ASSERT_TRUE(engine::ComponentRegistry::SetField(
+      *tween, "bezier", engine::FieldRecords{key({0, 0, 0}), key({0, 0, 0}), key({0, 0, 0}), key({8, 0, 0})}));
+  EXPECT_EQ(tween->bezier.p3, Vector3(8, 0, 0));
   Frames(1, 0.5f);
   EXPECT_FLOAT_EQ(target->GetTransform()->GetPosition().x, 4.0f);
 
