@@ -117,6 +117,40 @@ void EventDelegate::Set(engine::Component* target, std::string methodName) {
   mMethodName = std::move(methodName);
 }
 
+void EventDelegate::SetParameters(std::vector<std::shared_ptr<Parameter>> parameters) {
+  mParameters = std::move(parameters);
+  mCached = false;
+}
+
+std::shared_ptr<EventDelegate> EventDelegate::Clone() const {
+  auto copy = std::make_shared<EventDelegate>();
+  copy->mTarget = mTarget;
+  copy->mMethodName = mMethodName;
+  copy->oneShot = oneShot;
+  copy->mRawDelegate = mRawDelegate;
+  copy->mCachedCallback = mCachedCallback;
+  for (const auto& parameter : mParameters) {
+    copy->mParameters.push_back(parameter ? std::make_shared<Parameter>(parameter->obj.Get(), parameter->field)
+                                          : std::make_shared<Parameter>());
+  }
+  return copy;
+}
+
+void EventDelegate::RemapReferences(const engine::ObjectRemap& remap) {
+  remap.Apply(mTarget);
+  for (auto& parameter : mParameters) {
+    if (!parameter) continue;
+    engine::Object* before = parameter->obj.Get();
+    remap.Apply(parameter->obj);
+    // A member found on the original's type stays right only for the same object.
+    if (parameter->obj.Get() != before) *parameter = Parameter(parameter->obj.Get(), parameter->field);
+  }
+  // The callback bound to the original target is stale now; Cache binds the copy's.
+  mCached = false;
+  mMethod = nullptr;
+  mArgs.clear();
+}
+
 void EventDelegate::Clear() {
   mTarget = nullptr;
   mMethodName.clear();

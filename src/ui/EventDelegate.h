@@ -78,6 +78,14 @@ class EventDelegate {
 
   void Set(Callback callback);
   void Set(engine::Component* target, std::string methodName);
+  // The stored parameters, as a scene gives them; the entry binds them on first use.
+  void SetParameters(std::vector<std::shared_ptr<Parameter>> parameters);
+  // An entry of its own with parameters of its own, for a copied object: sharing one would bind
+  // the copy to the original's target.
+  std::shared_ptr<EventDelegate> Clone() const;
+  // Points the target and the parameters' objects at their copies in a cloned hierarchy and binds
+  // again on next use.
+  void RemapReferences(const engine::ObjectRemap& remap);
   void Clear();
   // True when something was called (a logged argument misfit counts as called).
   bool Execute();

@@ -17,6 +17,8 @@ class TweenBase : public engine::Component {
   enum class PlayTypes { Once = 0, Loop = 1, PingPong = 2 };
 
   TweenBase();
+  // A copy's finish list holds entries of its own, pointed at the copy's objects.
+  TweenBase(const TweenBase& other);
 
   void Play() { _pause = false; }
   void Pause() { _pause = true; }
@@ -30,8 +32,12 @@ class TweenBase : public engine::Component {
 
   void Start() override;
   void Update() override;
+  void RemapReferences(const engine::ObjectRemap& remap) override;
 
   // Registers the class by name with its editor fields, and its callable methods for event delegates.
+  // A template's finish list "onFinished" is a list of records {"target": a component reference,
+  // "methodName", "oneShot", and per parameter i from 0 "obj<i>" (an object reference) and
+  // "field<i>" (its member to read; none for the object itself)}.
   static void Register();
 
   PlayTypes _style = PlayTypes::Once;

@@ -1,14 +1,19 @@
 // Event delegates: methods reached by name only through the registry, their binding errors, the
-// parameters read from other objects, and the walk of a list whose callbacks change it.
+// parameters read from other objects, the walk of a list whose callbacks change it, and a tween's
+// finish list as a template gives it.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/assets/ObjectTreeLoader.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "support/TestSupport.h"
 #include "ui/EventDelegate.h"
+#include "ui/TweenBase.h"
 
 namespace {
 
@@ -235,6 +240,52 @@ TEST_F(EventDelegateTest, ADestroyedTargetIsNoLongerCalled) {
   EXPECT_FALSE(del.Execute());
   EXPECT_FALSE(del.isValid());
   EXPECT_EQ(g_got, std::vector<std::string>{"a.Ping"});
+}
+
+// The finish list of a template: its entries reach their targets and parameters by reference, and
+// each copy of the template calls its own objects.
+TEST_F(EventDelegateTest, AFinishListFromATemplateCallsTheCopysOwnObjects) {
+  engine::ComponentRegistry::Register<Receiver>();
+  engine::ComponentRegistry::Register<Source>().Field("speed", &Source::speed);
+  kx::TweenBase::Register();
+  const char* json = R"({
+    "components": [{"class": "TweenBase", "fields": {"_duration": 0.5, "onFinished": [
+      {"target": {"$ref": "r", "component": "Receiver"}, "methodName": "Ping", "oneShot": true},
+      {"target": {"$ref": "r", "component": "Receiver"}, "methodName": "Take",
+       "obj0": {"$ref": "s", "component": "Source"}, "field0": "speed", "obj1": {"$ref": "s"}}]}}],
+    "children": [
+      {"name": "r", "components": [{"class": "Receiver"}]},
+      {"name": "s", "components": [{"class": "Source"}]}]})";
+  GameObject* holder = GameObject::Create("holder");
+  holder->SetActive(false);
+  GameObject* templ = engine::ObjectTreeLoader::BuildTemplate(
+      json, holder->GetTransform(), [](std::string_view, const engine::AssetType&) { return nullptr; }, "tween");
+  ASSERT_NE(templ, nullptr);
+  EXPECT_EQ(log.Count(LogType::Warning), 0);
+  ASSERT_EQ(templ->GetComponent<kx::TweenBase>()->onFinished.size(), 2u);
+
+  GameObject* one = engine::Object::Instantiate(templ);
+  GameObject* two = engine::Object::Instantiate(templ);
+  two->GetTransform()->Find("r")->GetGameObject()->SetName("r2");
+  two->GetTransform()->Find("s")->GetGameObject()->SetName("s2");
+  two->GetTransform()->Find("s2")->GetGameObject()->GetComponent<Source>()->speed = 9.0f;
+  auto* first = one->GetComponent<kx::TweenBase>();
+  auto* second = two->GetComponent<kx::TweenBase>();
+  second->_delay = 1.0f;  // ends a second later
+
+  for (int i = 0; i < 3; ++i) engine::Engine::RunFrame(0.25f);
+  EXPECT_EQ(g_got, (std::vector<std::string>{"r.Ping", "Take 7 s"}));
+  for (int i = 0; i < 4; ++i) engine::Engine::RunFrame(0.25f);
+  EXPECT_EQ(g_got, (std::vector<std::string>{"r.Ping", "Take 7 s", "r2.Ping", "Take 9 s2"}));
+
+  // The one-shot entry left each copy's list; the template's own list is untouched.
+  ASSERT_EQ(first->onFinished.size(), 1u);
+  EXPECT_EQ(first->onFinished[0]->methodName(), "Take");
+  EXPECT_EQ(templ->GetComponent<kx::TweenBase>()->onFinished.size(), 2u);
+  g_got.clear();
+  first->Reset();
+  for (int i = 0; i < 3; ++i) engine::Engine::RunFrame(0.25f);
+  EXPECT_EQ(g_got, std::vector<std::string>{"Take 7 s"});
 }
 
 }  // namespace
