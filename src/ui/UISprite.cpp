@@ -55,6 +55,8 @@ void UISprite::Start() {
     if (engine::Sprite* sprite = m_sprite.Get()) material->SetMainTexture(sprite->GetTexture());
     renderer->SetSharedMaterial(material);
     renderer->SetShadowCastingMode(engine::ShadowCastingMode::Off);
+    renderer->SetLightProbeUsage(engine::LightProbeUsage::Off);
+    renderer->SetReflectionProbeUsage(engine::ReflectionProbeUsage::Off);
     renderer->SetReceiveShadows(false);
     renderer->SetSortingOrder(m_sortingOrder);
   }

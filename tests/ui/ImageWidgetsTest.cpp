@@ -199,6 +199,11 @@ TEST_F(ImageWidgetsTest, SpriteQuadFollowsTheMaskPercentage) {
   EXPECT_EQ(renderer->GetSharedMaterial()->GetShaderName(), kx::UISprite::kSpriteShader);
   EXPECT_EQ(renderer->GetSharedMaterial()->GetMainTexture().Get(), texture);
   EXPECT_EQ(renderer->GetSortingOrder(), 1);
+  // Drawn flat: no shadows, probes or reflections.
+  EXPECT_EQ(renderer->GetShadowCastingMode(), engine::ShadowCastingMode::Off);
+  EXPECT_FALSE(renderer->GetReceiveShadows());
+  EXPECT_EQ(renderer->GetLightProbeUsage(), engine::LightProbeUsage::Off);
+  EXPECT_EQ(renderer->GetReflectionProbeUsage(), engine::ReflectionProbeUsage::Off);
 
   sprite->SetMaskValue(100);
   EXPECT_FLOAT_EQ(mesh->GetVertices()[2].x, 2.0f);

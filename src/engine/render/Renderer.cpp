@@ -84,6 +84,8 @@ Renderer::Renderer(const Renderer& other)
       m_propertyBlock(other.m_propertyBlock),
       m_receiveShadows(other.m_receiveShadows),
       m_shadowCasting(other.m_shadowCasting),
+      m_lightProbeUsage(other.m_lightProbeUsage),
+      m_reflectionProbeUsage(other.m_reflectionProbeUsage),
       m_lightmapIndex(other.m_lightmapIndex),
       m_lightmapScaleOffset(other.m_lightmapScaleOffset) {}
 

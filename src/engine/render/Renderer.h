@@ -31,6 +31,9 @@ class SortingLayer {
 };
 
 enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
+// How a renderer would take light and reflections from the scene's probes (headless, kept only).
+enum class LightProbeUsage { Off, BlendProbes, UseProxyVolume, CustomProvided };
+enum class ReflectionProbeUsage { Off, BlendProbes, BlendProbesAndSkybox, Simple };
 
 class Renderer : public Component {
  public:
@@ -73,6 +76,10 @@ class Renderer : public Component {
   void SetReceiveShadows(bool value) { m_receiveShadows = value; }
   ShadowCastingMode GetShadowCastingMode() const { return m_shadowCasting; }
   void SetShadowCastingMode(ShadowCastingMode mode) { m_shadowCasting = mode; }
+  LightProbeUsage GetLightProbeUsage() const { return m_lightProbeUsage; }
+  void SetLightProbeUsage(LightProbeUsage usage) { m_lightProbeUsage = usage; }
+  ReflectionProbeUsage GetReflectionProbeUsage() const { return m_reflectionProbeUsage; }
+  void SetReflectionProbeUsage(ReflectionProbeUsage usage) { m_reflectionProbeUsage = usage; }
   // The light map this renderer samples (an index into LightmapSettings' entries; -1 none) and
   // where in it (scale x, scale y, offset x, offset y).
   int GetLightmapIndex() const { return m_lightmapIndex; }
@@ -96,6 +103,8 @@ class Renderer : public Component {
   MaterialPropertyBlock m_propertyBlock;
   bool m_receiveShadows = true;
   ShadowCastingMode m_shadowCasting = ShadowCastingMode::On;
+  LightProbeUsage m_lightProbeUsage = LightProbeUsage::BlendProbes;
+  ReflectionProbeUsage m_reflectionProbeUsage = ReflectionProbeUsage::BlendProbes;
   int m_lightmapIndex = -1;
   Vector4 m_lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
 };
