@@ -19,16 +19,18 @@ void FlowLightUtil::Awake() {
 
 void FlowLightUtil::ShowFlowLight() {
   engine::Image* img = image.Get();
-  engine::Sprite* sprite = img->GetSprite();
-  engine::Texture2D* alpha = sprite != nullptr ? sprite->GetAlphaTexture() : nullptr;
+  // The shader and textures follow what the image shows; the band's place, its own sprite.
+  engine::Sprite* shown = img->GetActiveSprite();
+  engine::Texture2D* alpha = shown != nullptr ? shown->GetAlphaTexture() : nullptr;
   engine::Material* mat = engine::Object::New<engine::Material>(alpha == nullptr ? shader : shader_ios);
   imageMat = mat;
 
-  engine::Texture2D* texture = sprite != nullptr ? sprite->GetTexture() : nullptr;
-  if (texture != nullptr) {
-    const engine::Rect& r = sprite->GetRect();
-    const auto tw = static_cast<float>(texture->GetWidth());
-    const auto th = static_cast<float>(texture->GetHeight());
+  engine::Texture2D* texture = shown != nullptr ? shown->GetTexture() : nullptr;
+  const engine::Sprite* own = img->GetSprite();
+  if (const engine::Texture2D* ownTexture = own != nullptr ? own->GetTexture() : nullptr) {
+    const engine::Rect& r = own->GetRect();
+    const auto tw = static_cast<float>(ownTexture->GetWidth());
+    const auto th = static_cast<float>(ownTexture->GetHeight());
     widthRate = r.width / tw;
     heightRate = r.height / th;
     xOffsetRate = r.x / tw;

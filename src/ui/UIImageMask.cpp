@@ -51,11 +51,11 @@ engine::UIVertex UIImageMask::GetUIVertex(const engine::Vector3& position, const
 }
 
 engine::Vector4 UIImageMask::GetDrawingDimensionsEx(bool shouldPreserveAspect) const {
-  return GetDrawingRect(GetSprite(), 1, shouldPreserveAspect);
+  return GetDrawingRect(GetActiveSprite(), 1, shouldPreserveAspect);
 }
 
 void UIImageMask::OnPopulateMesh(engine::UIMesh& mesh) {
-  if (GetType() != engine::ImageType::Simple || GetSprite() == nullptr) {
+  if (GetType() != engine::ImageType::Simple || GetActiveSprite() == nullptr) {
     UIImage::OnPopulateMesh(mesh);
     return;
   }
@@ -64,7 +64,7 @@ void UIImageMask::OnPopulateMesh(engine::UIMesh& mesh) {
 }
 
 void UIImageMask::GenerateSimpleSpriteEx(engine::UIMesh& mesh, bool lPreserveAspect) {
-  const engine::Sprite* sprite = GetSprite();
+  const engine::Sprite* sprite = GetActiveSprite();
   const engine::Vector4 d = GetDrawingDimensionsEx(lPreserveAspect);
   const engine::Vector4 uv = lPreserveAspect ? sprite->GetOuterUV() : sprite->GetInnerUV();
   const float x0 = d.x, y0 = d.y, x1 = d.z, y1 = d.w;

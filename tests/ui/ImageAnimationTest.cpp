@@ -231,10 +231,12 @@ TEST_F(ImageAnimationTest, FlowLightGivesTheImageItsOwnMaterial) {
     bool alpha;
     float skew, keptSkew;
     const char* shader;
+    bool shownInstead;  // an alpha-split override sprite is shown over the plain sprite
   };
   const Case cases[] = {
-      {"plain sprite", false, 3, 1, "UI/FlowLight"},
-      {"alpha-split sprite", true, -0.5f, -0.5f, "UI/FlowLightAlpha"},
+      {"plain sprite", false, 3, 1, "UI/FlowLight", false},
+      {"alpha-split sprite", true, -0.5f, -0.5f, "UI/FlowLightAlpha", false},
+      {"override sprite", false, 0, 0, "UI/FlowLightAlpha", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,6 +247,13 @@ TEST_F(ImageAnimationTest, FlowLightGivesTheImageItsOwnMaterial) {
     auto* alpha = engine::Object::New<engine::Texture2D>(64, 32);
     if (c.alpha) sprite->SetAlphaTexture(alpha);
     image->SetSprite(sprite);
+    engine::Texture2D* shownTexture = texture;
+    if (c.shownInstead) {
+      shownTexture = engine::Object::New<engine::Texture2D>(128, 128);
+      engine::Sprite* shown = engine::Sprite::Create(shownTexture, Rect(0, 0, 128, 128));
+      shown->SetAlphaTexture(alpha);
+      image->SetOverrideSprite(shown);
+    }
     auto* light = go->AddComponent<kx::FlowLightUtil>();
     light->shader = "UI/FlowLight";
     light->shader_ios = "UI/FlowLightAlpha";
@@ -264,9 +273,10 @@ TEST_F(ImageAnimationTest, FlowLightGivesTheImageItsOwnMaterial) {
         {"_MoveInterval", 0}, {"_WidthRate", 0.5f}, {"_HeightRate", 0.5f},  {"_XOffset", 0.25f},
         {"_YOffset", 0.25f},
     };
+    // The band's place is the image's own sprite's; the textures are those of the sprite shown.
     for (const auto& [name, value] : floats) EXPECT_EQ(mat->GetFloat(name), value) << name;
-    EXPECT_EQ(mat->GetTexture("_MainTex").Get(), texture);
-    EXPECT_EQ(mat->GetTexture("_AlphaTex").Get(), c.alpha ? alpha : nullptr);
+    EXPECT_EQ(mat->GetTexture("_MainTex").Get(), shownTexture);
+    EXPECT_EQ(mat->GetTexture("_AlphaTex").Get(), c.alpha || c.shownInstead ? alpha : nullptr);
 
     // Destroyed with its component, and taken off the image (seen through a handle: the
     // material's memory is gone).

@@ -31,6 +31,12 @@ void Image::SetSprite(Sprite* sprite) {
   SetAllDirty();
 }
 
+void Image::SetOverrideSprite(Sprite* sprite) {
+  if (m_overrideSprite.Get() == sprite) return;
+  m_overrideSprite = sprite;
+  SetAllDirty();
+}
+
 void Image::SetType(ImageType type) {
   if (type == m_type) return;
   m_type = type;
@@ -69,12 +75,12 @@ void Image::SetFillOrigin(int origin) {
 }
 
 Object* Image::GetMainTexture() const {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   return sprite != nullptr ? sprite->GetTexture() : nullptr;
 }
 
 float Image::GetPixelsPerUnit() const {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   const float spritePixels = sprite != nullptr ? sprite->GetPixelsPerUnit() : 100.0f;
   const Canvas* canvas = GetCanvas();
   const float reference = canvas != nullptr ? canvas->GetReferencePixelsPerUnit() : 100.0f;
@@ -82,18 +88,18 @@ float Image::GetPixelsPerUnit() const {
 }
 
 float Image::GetPreferredWidth() const {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   return sprite != nullptr ? sprite->GetRect().width / GetPixelsPerUnit() : 0.0f;
 }
 
 float Image::GetPreferredHeight() const {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   return sprite != nullptr ? sprite->GetRect().height / GetPixelsPerUnit() : 0.0f;
 }
 
 void Image::SetNativeSize() {
   RectTransform* rt = GetRectTransform();
-  if (GetSprite() == nullptr || rt == nullptr) return;
+  if (GetActiveSprite() == nullptr || rt == nullptr) return;
   const Vector2 size{GetPreferredWidth(), GetPreferredHeight()};
   rt->SetAnchorMax(rt->GetAnchorMin());
   rt->SetSizeDelta(size);
@@ -101,7 +107,7 @@ void Image::SetNativeSize() {
 }
 
 Vector4 Image::GetDrawingDimensions(bool preserveAspect) const {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   const Vector4 padding = sprite != nullptr ? sprite->GetPadding() : Vector4::Zero();
   const Vector2 size = sprite != nullptr ? sprite->GetRect().Size() : Vector2::Zero();
   Rect r = GetPixelAdjustedRect();
@@ -138,7 +144,7 @@ void Image::OnPopulateMesh(UIMesh& mesh) {
 }
 
 void Image::PopulateSimple(UIMesh& mesh) {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   if (sprite == nullptr) {
     Graphic::OnPopulateMesh(mesh);
     return;
@@ -149,7 +155,7 @@ void Image::PopulateSimple(UIMesh& mesh) {
 }
 
 void Image::PopulateSliced(UIMesh& mesh) {
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   if (sprite == nullptr || sprite->GetBorder().SqrMagnitude() <= 0.0f) {
     PopulateSimple(mesh);
     return;
@@ -186,7 +192,7 @@ void Image::PopulateSliced(UIMesh& mesh) {
 
 void Image::PopulateFilled(UIMesh& mesh) {
   if (m_fillAmount < 0.001f) return;
-  const Sprite* sprite = GetSprite();
+  const Sprite* sprite = GetActiveSprite();
   Vector4 v = GetDrawingDimensions(m_preserveAspect);
   Vector4 uv = sprite != nullptr ? sprite->GetOuterUV() : Vector4(0.0f, 0.0f, 1.0f, 1.0f);
   const bool horizontal = m_fillMethod == FillMethod::Horizontal;

@@ -1,5 +1,6 @@
 #pragma once
-// An interface image: a sprite drawn over the rect transform's rectangle.
+// An interface image: a sprite (or the override sprite that replaces it while set) drawn over the
+// rect transform's rectangle.
 //
 // Simple: one quad with the sprite's texture coordinates (the whole rectangle, or the sprite's
 // aspect inside it with preserveAspect). Sliced: nine quads from the sprite's border, the border
@@ -28,6 +29,11 @@ class Image : public Graphic {
 
   Sprite* GetSprite() const { return m_sprite.Get(); }
   void SetSprite(Sprite* sprite);
+  // Shown instead of the sprite while set (the sprite itself is kept); none by default.
+  Sprite* GetOverrideSprite() const { return m_overrideSprite.Get(); }
+  void SetOverrideSprite(Sprite* sprite);
+  // The sprite drawn: the override sprite when set, else the sprite.
+  Sprite* GetActiveSprite() const { return m_overrideSprite ? m_overrideSprite.Get() : m_sprite.Get(); }
   ImageType GetType() const { return m_type; }
   void SetType(ImageType type);
   bool GetPreserveAspect() const { return m_preserveAspect; }
@@ -66,6 +72,7 @@ class Image : public Graphic {
   void PopulateFilled(UIMesh& mesh);
 
   Ref<Sprite> m_sprite;
+  Ref<Sprite> m_overrideSprite;
   ImageType m_type = ImageType::Simple;
   bool m_preserveAspect = false;
   bool m_fillCenter = true;

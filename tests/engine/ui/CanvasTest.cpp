@@ -366,6 +366,21 @@ TEST_F(CanvasTest, ImageMeshesForEachTypeAndFill) {
   ExpectNear(QuadBounds(plain->GetMesh(), 0), {-20, -10, 20, 10});
   ExpectNear(QuadUv(plain->GetMesh(), 0), {0, 0, 1, 1});
   EXPECT_EQ(plain->GetMesh().Colors()[3], Color32(0, 0, 255, 128));
+
+  // An override sprite is drawn instead while set; the sprite itself stays and returns after.
+  auto* shown = MakeChild("override", canvas->GetTransform())->AddComponent<Image>();
+  shown->SetSprite(sprite);
+  Sprite* over = MakeSprite(100, 100, {0, 0, 50, 50});
+  shown->SetOverrideSprite(over);
+  EXPECT_TRUE(shown->IsVerticesDirty());
+  shown->Rebuild();
+  EXPECT_EQ(shown->GetSprite(), sprite);
+  EXPECT_EQ(shown->GetActiveSprite(), over);
+  ExpectNear(QuadUv(shown->GetMesh(), 0), {0, 0, 0.5f, 0.5f});
+  EXPECT_EQ(shown->GetMainTexture(), over->GetTexture());
+  shown->SetOverrideSprite(nullptr);
+  shown->Rebuild();
+  ExpectNear(QuadUv(shown->GetMesh(), 0), {0.1f, 0.1f, 0.6f, 0.6f});
 }
 
 TEST_F(CanvasTest, SlicedImageKeepsItsBordersAtPixelSize) {
