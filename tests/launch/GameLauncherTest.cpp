@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "config/ConfigManager.h"
-#include "engine/assets/AssetBundleBuilder.h"
 #include "core/Util.h"
 #include "core/UtilManager.h"
+#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -26,6 +26,7 @@
 #include "script/HostTestSupport.h"
 #include "script/LuaLauncher.h"
 #include "support/TestSupport.h"
+#include "support/UiRootRig.h"
 #include "world/CameraManager.h"
 
 namespace {
@@ -63,17 +64,7 @@ class GameLauncherTest : public hosttest::HostTest {
     HostTest::TearDown();
   }
 
-  void BuildUiRoot() {
-    engine::GameObject* root = engine::GameObject::Create("UIRoot");
-    uiCamera = Child(root, "UICamera")->AddComponent<engine::Camera>();
-    Child(root, "TopCamera")->AddComponent<engine::Camera>();
-    Child(root, "FunctionCanvas");
-  }
-  static engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-    engine::GameObject* go = engine::GameObject::Create(name);
-    go->GetTransform()->SetParent(parent->GetTransform(), false);
-    return go;
-  }
+  void BuildUiRoot() { uiCamera = kxtest::BuildUiRoot().uiCamera; }
 
   static int Ready() { return Eval<int>("#calls"); }
   static bool Exists(std::string_view manager) {

@@ -16,6 +16,7 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Vector3.h"
 #include "engine/render/Camera.h"
+#include "support/UiRootRig.h"
 
 namespace kxtest {
 
@@ -98,16 +99,9 @@ inline engine::GameObject* BuildMudCameras(const engine::Vector3& mainPosition,
   main->SetTag("MainCamera");
   main->AddComponent<engine::Camera>();
   main->GetTransform()->SetPosition(mainPosition);
-  GameObject* root = GameObject::Create("UIRoot");
-  GameObject* ui = GameObject::Create("UICamera");
-  ui->AddComponent<engine::Camera>()->SetOrthographic(true);
-  ui->GetTransform()->SetParent(root->GetTransform());
-  GameObject* top = GameObject::Create("TopCamera");
-  top->AddComponent<engine::Camera>();
-  top->GetTransform()->SetParent(root->GetTransform());
-  GameObject* canvas = GameObject::Create("FunctionCanvas");
-  canvas->GetTransform()->SetParent(root->GetTransform());
-  canvas->GetTransform()->SetLocalScale(canvasScale);
+  const UiRootRig rig = BuildUiRoot();
+  rig.uiCamera->SetOrthographic(true);
+  rig.functionCanvas->GetTransform()->SetLocalScale(canvasScale);
   return main;
 }
 

@@ -11,10 +11,10 @@
 #include "core/UtilManager.h"
 #include "engine/animation/Animation.h"
 #include "engine/animation/AnimationClip.h"
+#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Exceptions.h"
-#include "engine/assets/AssetBundleBuilder.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
@@ -22,6 +22,7 @@
 #include "resources/ResourceTestSupport.h"
 #include "script/binding/LuaEnv.h"
 #include "support/TestSupport.h"
+#include "support/UiRootRig.h"
 #include "world/CameraManager.h"
 #include "world/CameraShake.h"
 #include "world/ColorCorrectionCurves.h"
@@ -48,14 +49,7 @@ class CameraManagerTest : public kxtest::ResourceTest {
  protected:
   void SetUp() override {
     ResourceTest::SetUp();
-    GameObject* root = GameObject::Create("UIRoot");
-    for (const char* name : {"UICamera", "TopCamera"}) {
-      GameObject* child = GameObject::Create(name);
-      child->AddComponent<Camera>();
-      child->GetTransform()->SetParent(root->GetTransform());
-    }
-    canvas = GameObject::Create("FunctionCanvas");
-    canvas->GetTransform()->SetParent(root->GetTransform());
+    canvas = kxtest::BuildUiRoot().functionCanvas;
 
     main = GameObject::Create("Main Camera");
     main->SetTag("MainCamera");

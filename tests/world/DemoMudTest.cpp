@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "resources/ResourceTestSupport.h"
+#include "support/UiRootRig.h"
 #include "world/DamageAsset.h"
 #include "world/DamageManager.h"
 #include "world/MUDAsset.h"
@@ -33,13 +34,7 @@ class DemoMudTest : public kxtest::ResourceTest {
     GameObject* main = GameObject::Create("Main Camera");
     main->SetTag("MainCamera");
     main->AddComponent<engine::Camera>();
-    GameObject* root = GameObject::Create("UIRoot");
-    for (const char* name : {"UICamera", "TopCamera"}) {
-      GameObject* camera = GameObject::Create(name);
-      camera->AddComponent<engine::Camera>();
-      camera->GetTransform()->SetParent(root->GetTransform());
-    }
-    GameObject::Create("FunctionCanvas")->GetTransform()->SetParent(root->GetTransform());
+    kxtest::BuildUiRoot();
     ASSERT_NE(kx::UtilManager::Instance(), nullptr);
     std::filesystem::create_directories(DataFile(""));
     std::filesystem::copy_file(KX_DEMO_CONTENT_ZIP, DataFile("main.zip"));

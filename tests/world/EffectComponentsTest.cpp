@@ -21,6 +21,7 @@
 #include "engine/render/RenderRecord.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TrailRenderer.h"
+#include "support/UiRootRig.h"
 #include "world/DisableImageEffect.h"
 #include "world/EffectColor.h"
 #include "world/KXEffectBase.h"
@@ -413,13 +414,7 @@ TEST_F(EffectComponentsTest, RendererDrawnAfterThePostEffectsThroughTheMainCamer
   main->SetTag("MainCamera");
   auto* camera = main->AddComponent<engine::Camera>();
   camera->SetTargetTexture(engine::Object::New<engine::RenderTexture>(4, 4));
-  GameObject* root = GameObject::Create("UIRoot");
-  for (const char* name : {"UICamera", "TopCamera"}) {
-    GameObject* c = GameObject::Create(name);
-    c->AddComponent<engine::Camera>();
-    c->GetTransform()->SetParent(root->GetTransform());
-  }
-  GameObject::Create("FunctionCanvas")->GetTransform()->SetParent(root->GetTransform());
+  kxtest::BuildUiRoot();
   ASSERT_NE(kx::UtilManager::Instance(), nullptr);
   ASSERT_EQ(kx::UtilManager::GetMainCamera(), camera);
 

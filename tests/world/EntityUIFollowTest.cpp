@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "resources/ResourceTestSupport.h"
+#include "support/UiRootRig.h"
 #include "world/EntityUIManager.h"
 #include "world/TranformContraint.h"
 
@@ -41,17 +42,10 @@ class EntityUIFollowTest : public kxtest::EngineTest {
     main->GetTransform()->SetEulerAngles({90, 0, 0});
     // UI camera: at (100, 0, 0) looking along +z, 10 units across: world x = 100 + (sx / 100 - 5),
     // y = sy / 100 - 5, z = depth.
-    GameObject* root = GameObject::Create("UIRoot");
-    GameObject* ui = GameObject::Create("UICamera");
-    auto* uiCamera = ui->AddComponent<engine::Camera>();
+    engine::Camera* uiCamera = kxtest::BuildUiRoot().uiCamera;
     uiCamera->SetOrthographic(true);
     uiCamera->SetOrthographicSize(5.0f);
-    ui->GetTransform()->SetParent(root->GetTransform());
-    ui->GetTransform()->SetPosition({100, 0, 0});
-    GameObject* top = GameObject::Create("TopCamera");
-    top->AddComponent<engine::Camera>();
-    top->GetTransform()->SetParent(root->GetTransform());
-    GameObject::Create("FunctionCanvas")->GetTransform()->SetParent(root->GetTransform());
+    uiCamera->GetTransform()->SetPosition({100, 0, 0});
     kx::UtilManager::Instance();
     ASSERT_NE(EntityUIManager::Instance(), nullptr);
     ASSERT_EQ(EntityUIManager::MainCamera(), mainCamera);

@@ -22,6 +22,7 @@
 #include "engine/render/Screen.h"
 #include "resources/ResourceTestSupport.h"
 #include "script/binding/LuaEnv.h"
+#include "support/UiRootRig.h"
 #include "world/OperateManager.h"
 
 namespace {
@@ -61,13 +62,7 @@ class OperateManagerTest : public kxtest::ResourceTest {
     camera->SetOrthographicSize(20.0f);
     main->GetTransform()->SetPosition({0, 20, 0});
     main->GetTransform()->SetEulerAngles({90, 0, 0});
-    GameObject* root = GameObject::Create("UIRoot");
-    for (const char* name : {"UICamera", "TopCamera"}) {
-      GameObject* c = GameObject::Create(name);
-      c->AddComponent<engine::Camera>();
-      c->GetTransform()->SetParent(root->GetTransform());
-    }
-    GameObject::Create("FunctionCanvas")->GetTransform()->SetParent(root->GetTransform());
+    kxtest::BuildUiRoot();
     kx::UtilManager::Instance();
     manager = OperateManager::Instance();
     ASSERT_NE(manager, nullptr);
